@@ -1,0 +1,41 @@
+#pragma once
+// Numbered files: fixed-length records read and written by record number, and
+// text files read line by line. A file is opened under a number 1-255 and is
+// named only by that number until it is closed. Failures raise run-time errors.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace setupcnv {
+
+namespace file_mode {
+inline constexpr int kTextInput = 1;
+inline constexpr int kRecordAccess = 4;
+}  // namespace file_mode
+
+class FileTable {
+ public:
+  FileTable();
+  ~FileTable();  // closes every open file
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // recordLength: 1-32767, or -1 for the default (128 for record access).
+  void OpenFile(std::string_view name, int number, int recordLength, int mode);
+  void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
+  void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
+  std::int32_t FileLength(int number);
+  void ReadLine(int number, std::string& target);
+  std::int16_t AtEndOfFile(int number);  // -1 at the end, else 0
+  // Closes the listed numbers that are open; with none listed, every open file.
+  void CloseFiles(std::initializer_list<int> numbers = {});
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace setupcnv

@@ -1,0 +1,66 @@
+#include "files/run_error.h"
+
+#include <array>
+#include <utility>
+
+namespace setupcnv {
+namespace {
+
+constexpr std::array<std::pair<int, std::string_view>, 21> kErrorTexts{{
+    {error::kIllegalFunctionCall, "Illegal function call"},
+    {error::kOutOfMemory, "Out of memory"},
+    {error::kTypeMismatch, "Type mismatch"},
+    {error::kOutOfStringSpace, "Out of string space"},
+    {error::kBadFileNameOrNumber, "Bad file name or number"},
+    {error::kFileNotFound, "File not found"},
+    {error::kBadFileMode, "Bad file mode"},
+    {error::kFileAlreadyOpen, "File already open"},
+    {error::kDeviceIoError, "Device I/O error"},
+    {error::kBadRecordLength, "Bad record length"},
+    {error::kDiskFull, "Disk full"},
+    {error::kInputPastEndOfFile, "Input past end of file"},
+    {error::kBadRecordNumber, "Bad record number"},
+    {error::kBadFileName, "Bad file name"},
+    {error::kTooManyFiles, "Too many files"},
+    {error::kDeviceUnavailable, "Device unavailable"},
+    {error::kPermissionDenied, "Permission denied"},
+    {error::kDiskNotReady, "Disk not ready"},
+    {error::kDiskMediaError, "Disk-media error"},
+    {error::kPathFileAccessError, "Path/File access error"},
+    {error::kPathNotFound, "Path not found"},
+}};
+
+#ifndef SETUPCNV_SOURCE_ROOT
+#define SETUPCNV_SOURCE_ROOT ""
+#endif
+
+std::string_view ProjectRelative(std::string_view path) {
+  constexpr std::string_view root = SETUPCNV_SOURCE_ROOT;
+  if (!root.empty() && path.starts_with(root)) path.remove_prefix(root.size());
+  return path;
+}
+
+}  // namespace
+
+std::string_view ErrorText(int number) {
+  for (const auto& [code, text] : kErrorTexts)
+    if (code == number) return text;
+  return {};
+}
+
+ErrorLocation ErrorLocation::Of(const std::source_location& where) {
+  // FNV-1a over the relative path, folded to 16 bits.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : ProjectRelative(where.file_name())) hash = (hash ^ c) * 16777619u;
+  return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+          static_cast<std::uint16_t>(where.line())};
+}
+
+RunError::RunError(int number, ErrorLocation where)
+    : number_(number), location_(where), what_("run-time error " + std::to_string(number)) {}
+
+void RaiseError(int number, std::source_location where) {
+  throw RunError(number, ErrorLocation::Of(where));
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,67 @@
+#pragma once
+// Numbered run-time errors: the one way any operation of this program fails.
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace setupcnv {
+
+// The numbers the program can raise; their texts are in ErrorText.
+namespace error {
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kTypeMismatch = 13;
+inline constexpr int kOutOfStringSpace = 14;
+inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileMode = 54;
+inline constexpr int kFileAlreadyOpen = 55;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kBadRecordLength = 59;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEndOfFile = 62;
+inline constexpr int kBadRecordNumber = 63;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kDiskNotReady = 71;
+inline constexpr int kDiskMediaError = 72;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+}  // namespace error
+
+// The system's text for an error number; empty when the number has none.
+std::string_view ErrorText(int number);
+
+// Where an error was raised, as the two 16-bit halves a fatal report prints:
+// a hash of the source file's project-relative path, and the line in it.
+// Both depend only on the source text, so the same statement gives the same
+// address in every build.
+struct ErrorLocation {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  static ErrorLocation Of(const std::source_location& where);
+};
+
+class RunError final : public std::exception {
+ public:
+  RunError(int number, ErrorLocation where);
+  int number() const noexcept { return number_; }
+  ErrorLocation location() const noexcept { return location_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  int number_;
+  ErrorLocation location_;
+  std::string what_;
+};
+
+// Raises run-time error `number` at the caller's statement.
+[[noreturn]] void RaiseError(int number,
+                             std::source_location where = std::source_location::current());
+
+}  // namespace setupcnv

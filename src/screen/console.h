@@ -1,0 +1,92 @@
+#pragma once
+// The text console: 25 rows of 80 cells, the cursor and the current colours,
+// the writing rules, the line editor and the key poll. A pure model: all
+// display and keyboard traffic goes through the ConsoleDevice it is given.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/console_device.h"
+
+namespace setupcnv {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+inline constexpr int kTextAreaRows = 24;  // rows 1-24 scroll; row 25 never does
+
+struct Cell {
+  std::uint8_t code = 32;
+  std::uint8_t attribute = 7;  // CellAttribute: bits 0-3 fg, 4-6 bg, 7 blink
+  friend constexpr bool operator==(Cell, Cell) = default;
+};
+
+// Thrown by InputLine on Ctrl+C or Ctrl+Break; the run's top level takes the
+// break end. It is not a run-time error.
+struct BreakRequest {};
+
+// CellAttribute for a foreground 0-31 and background 0-15.
+constexpr std::uint8_t MakeCellAttribute(int foreground, int background) {
+  return static_cast<std::uint8_t>((background & 7) * 16 + (foreground & 15) +
+                                   (foreground >= 16 ? 128 : 0));
+}
+
+class Console {
+ public:
+  using Arg = std::optional<std::int16_t>;
+
+  explicit Console(ConsoleDevice& device);
+
+  // The eleven operations. Refusals raise run-time errors 5 and 14 and change nothing.
+  void ClearScreen();
+  void SetColours(Arg foreground, Arg background = std::nullopt);
+  void MoveCursor(Arg row, Arg column = std::nullopt, Arg visible = std::nullopt);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text);
+  void WriteInt(std::int16_t value);
+  std::string RepeatChar(std::int16_t count, std::int16_t code);
+  std::string CharText(std::int16_t code);
+  int ReadCellChar(std::int16_t row, std::int16_t column) const;
+  std::string InputLine();
+  std::string PollKey();
+
+  // Teletype output for end-of-process reports written to standard output when
+  // that is the terminal: characters land at the cursor and keep the colours
+  // the cells already have; CR returns to column 1, LF moves down a row
+  // (scrolling the text area at its bottom).
+  void WriteKeepingColours(std::string_view text);
+
+  // Blocks until a key is queued (see ConsoleDevice::AwaitKey).
+  void AwaitKey();
+
+  // State, for the display and for tests.
+  const Cell& CellAt(int row, int column) const { return cells_[Index(row, column)]; }
+  const std::array<Cell, kRows * kColumns>& cells() const { return cells_; }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }  // 81 while a wrap is pending
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  std::uint8_t attribute() const { return MakeCellAttribute(foreground_, background_); }
+  ConsoleDevice& device() const { return device_; }
+
+ private:
+  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  void WriteChar(std::uint8_t code);
+  void StoreChar(std::uint8_t code);
+  void LineEnd();
+  void ScrollTextArea();
+  void Changed();
+
+  ConsoleDevice& device_;
+  std::array<Cell, kRows * kColumns> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  int foreground_ = 7;
+  int background_ = 0;
+  bool cursor_visible_ = false;
+};
+
+}  // namespace setupcnv

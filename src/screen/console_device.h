@@ -1,0 +1,41 @@
+#pragma once
+// What the console needs from the outside world: a display that shows its
+// cells, a bell, and a keyboard queue. The terminal backend implements it; tests
+// use a scripted one.
+
+#include <optional>
+
+#include "screen/key.h"
+
+namespace setupcnv {
+
+class Console;
+
+enum class CursorShape { kUnderline, kHalfBlock };
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+
+  virtual void Bell() = 0;
+
+  // The console's cells or cursor changed. The device may show them now or
+  // later; it must show them before it next waits for a key.
+  virtual void ScreenChanged(const Console& console) = 0;
+
+  // Shows the screen with the cursor in `shape` (shown whatever the console's
+  // visibility setting) and blocks until a key arrives; returns it.
+  virtual Key WaitKey(const Console& console, CursorShape shape) = 0;
+
+  // Takes the first queued key, without waiting.
+  virtual std::optional<Key> TakeKey(const Console& console) = 0;
+
+  // Shows the screen and blocks until a key is queued (or a while has passed);
+  // consumes nothing. Lets callers of PollKey wait without spinning.
+  virtual void AwaitKey(const Console& console) = 0;
+
+  // Empties the keyboard queue.
+  virtual void DiscardKeys() = 0;
+};
+
+}  // namespace setupcnv
