@@ -36,6 +36,17 @@ class ConsoleDevice {
 
   // Empties the keyboard queue.
   virtual void DiscardKeys() = 0;
+
+  // Gives the terminal back before the process ends (kExit) or becomes another
+  // program (kHandOff): shows the screen as it stands, then restores the
+  // terminal's original mode and puts every signal disposition and the signal
+  // mask back to their defaults. kHandOff leaves the colours in force; kExit
+  // resets them. Idempotent; nothing is drawn afterwards.
+  enum class ReleaseMode { kHandOff, kExit };
+  virtual void Release(ReleaseMode mode) = 0;
+
+  // True when keys come from standard input rather than a terminal.
+  virtual bool keys_redirected() const = 0;
 };
 
 }  // namespace setupcnv
