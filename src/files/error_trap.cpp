@@ -1,0 +1,67 @@
+#include "files/error_trap.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "files/hand_off.h"
+#include "files/process_end.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+// Taken at most once: the nesting of the handlers in RunUnderErrorTrap is the
+// in-trap flag, since the trap never resumes the run.
+struct TrapState {
+  std::int16_t ErrorNumber = 0;
+};
+
+void ShowErrorLine(Process& process, std::int16_t number) {
+  Console& console = process.console;
+  console.SetColours(7, 0);
+  console.ClearScreen();
+  console.WriteText("Error ");
+  console.WriteInt(number);
+  console.WriteLine(" occured please contact Support BBS ");
+  // Without a screen, a batch user would never learn why the run stopped.
+  if (!HasDisplay()) {
+    std::string line = "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+  }
+}
+
+[[noreturn]] void ErrorTrap(Process& process, TrapState& trap) {
+  if (trap.ErrorNumber == error::kFileNotFound) {
+    process.files.CloseFiles();
+    HandOff(process, kMainProgram);
+  }
+  ShowErrorLine(process, trap.ErrorNumber);
+  process.files.CloseFiles();
+  while (process.console.PollKey().empty()) process.console.AwaitKey();
+  HandOff(process, kMainProgram);
+}
+
+}  // namespace
+
+void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
+  TrapState trap;  // armed: ErrorNumber 0, not in the trap
+  try {
+    try {
+      run();
+      HandOff(process, kMainProgram);
+    } catch (const RunError& error) {
+      trap.ErrorNumber = static_cast<std::int16_t>(error.number());
+      ErrorTrap(process, trap);
+    }
+  } catch (const RunError& error) {
+    // Raised inside the trap (above all by a failing hand-off): never trapped again.
+    FatalEnd(process, error);
+  } catch (const BreakRequest&) {
+    BreakEnd(process);
+  }
+  std::abort();  // every path above ends the process or replaces it
+}
+
+}  // namespace setupcnv

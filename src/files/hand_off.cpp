@@ -1,0 +1,123 @@
+#include "files/hand_off.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files/dos_name.h"
+#include "files/host_names.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr std::size_t kLongestProgramName = 128;
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string_view LastComponent(std::string_view name) {
+  return name.substr(name.find_last_of('\\') + 1);
+}
+
+// The host file of the main program: the normalised name (".EXE" completed),
+// found in any letter case; for a name given without an extension, a host file
+// of that bare name serves too, as Linux programs carry none.
+std::string FindProgram(std::string_view name) {
+  std::string normalised = NormaliseName(name);
+  bool completed = LastComponent(normalised).find('.') == std::string_view::npos;
+  std::string bare = normalised;
+  if (completed) {
+    normalised += ".EXE";
+    if (normalised.size() > kLongestProgramName) RaiseError(error::kBadFileName);
+  }
+  HostMatch match = FindOnHost(normalised);
+  if (match.result != HostMatch::kFound && completed) match = FindOnHost(bare);
+  if (match.result != HostMatch::kFound) RaiseError(error::kFileNotFound);
+  std::string_view last = LastComponent(normalised);
+  if (!completed && !EndsWith(last, ".EXE") && !EndsWith(last, ".COM") && !EndsWith(last, "."))
+    RaiseError(error::kBadFileMode);
+  return match.path;
+}
+
+// Everything that can be checked before the point of no return.
+void CheckProgram(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) RaiseError(error::kPathFileAccessError);
+    if (errno == EMFILE || errno == ENFILE) RaiseError(error::kTooManyFiles);
+    RaiseError(error::kFileNotFound);
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0;
+  close(fd);
+  if (!ok) RaiseError(error::kFileNotFound);
+  if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError);
+  if (!S_ISREG(info.st_mode)) RaiseError(error::kBadFileMode);
+  if (access(path.c_str(), X_OK) != 0) RaiseError(error::kPathFileAccessError);
+}
+
+void ResetSignals() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void Say(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Past the point of no return a failure can no longer be a numbered error.
+[[noreturn]] void LoadFailed(int reason) {
+  if (reason == ENOMEM) std::_Exit(8);
+  std::string_view code = "R6005", text = "- not enough memory on exec";
+  if (reason == ENOEXEC) code = "R6006", text = "- bad format on exec";
+  if (reason == E2BIG) code = "R6007", text = "- bad environment on exec";
+  Say("\r\nrun-time error ");
+  Say(code);
+  Say("\r\n");
+  Say(text);
+  Say("\r\n");
+  std::_Exit(255);
+}
+
+}  // namespace
+
+void HandOff(Process& process, std::string_view name) {
+  const std::string path = FindProgram(name);
+  CheckProgram(path);
+
+  // The point of no return.
+  process.files.CloseFiles();
+  process.console.device().Release(ConsoleDevice::ReleaseMode::kHandOff);
+  // Ctrl+C is ignored until the new program runs; that one then starts with
+  // every signal at its default, since exec keeps dispositions and the mask.
+  std::signal(SIGINT, SIG_IGN);
+  std::string program_name = path;
+  char* const* argv = process.argv;
+  std::vector<char*> arguments;
+  arguments.push_back(program_name.data());
+  if (argv != nullptr && argv[0] != nullptr)
+    for (char* const* arg = argv + 1; *arg != nullptr; ++arg) arguments.push_back(*arg);
+  arguments.push_back(nullptr);
+  ResetSignals();
+  execve(path.c_str(), arguments.data(), process.envp);
+  LoadFailed(errno);
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,91 @@
+#include "files/process_end.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace setupcnv {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(250);
+
+bool StandardOutputIsTerminal() { return HasDisplay() && isatty(STDOUT_FILENO); }
+
+bool Redirected() { return !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO); }
+
+// "Hit any key to return to system": only when a person sits at the console.
+void KeyPrompt(Process& process) {
+  if (Redirected()) return;
+  WriteToStandardOutput(process, kLineEnd);
+  WriteToStandardOutput(process, "Hit any key to return to system");
+  ConsoleDevice& device = process.console.device();
+  std::this_thread::sleep_for(kPauseBeforeKeyWait);
+  device.DiscardKeys();
+  (void)device.WaitKey(process.console, CursorShape::kUnderline);
+  device.DiscardKeys();
+  WriteToStandardOutput(process, kLineEnd);
+}
+
+[[noreturn]] void Exit(Process& process, int code) {
+  process.console.device().Release(ConsoleDevice::ReleaseMode::kExit);
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+}  // namespace
+
+bool HasDisplay() {
+  static const bool has_display = [] {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+  }();
+  return has_display;
+}
+
+void WriteToStandardOutput(Process& process, std::string_view text) {
+  if (StandardOutputIsTerminal()) {
+    process.console.WriteKeepingColours(text);
+    return;
+  }
+  while (!text.empty()) {
+    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) return;  // nowhere left to report to
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string FatalReport(int number, ErrorLocation where) {
+  std::string_view text = ErrorText(number);
+  if (text.empty()) text = "Unprintable error";
+  char address[10];
+  std::snprintf(address, sizeof address, "%04X:%04X", where.segment, where.offset);
+  std::string report;
+  report.append(kLineEnd).append(text).append(" in ").append("line ");
+  report.append("No line number in ").append("module ").append(kModuleName);
+  report.append(" at address ").append(address).append(kLineEnd);
+  return report;
+}
+
+void FatalEnd(Process& process, const RunError& error) {
+  WriteToStandardOutput(process, FatalReport(error.number(), error.location()));
+  process.files.CloseFiles();
+  KeyPrompt(process);
+  Exit(process, kFatalExitCode);
+}
+
+void BreakEnd(Process& process) {
+  process.console.device().DiscardKeys();
+  WriteToStandardOutput(process, "*Break*");
+  process.files.CloseFiles();
+  KeyPrompt(process);
+  Exit(process, kBreakExitCode);
+}
+
+}  // namespace setupcnv

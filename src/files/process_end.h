@@ -1,0 +1,30 @@
+#pragma once
+// The two ways the process ends without starting the main program: the fatal
+// end after an error the trap does not take, and the end after a break request.
+
+#include <string>
+
+#include "files/process.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+
+inline constexpr char kModuleName[] = "SETUPCNV";
+inline constexpr int kFatalExitCode = 255;
+inline constexpr int kBreakExitCode = 0;
+
+// The report FatalEnd writes, line ends included.
+std::string FatalReport(int number, ErrorLocation where);
+
+[[noreturn]] void FatalEnd(Process& process, const RunError& error);
+[[noreturn]] void BreakEnd(Process& process);
+
+// Writes end-of-process text to standard output: through the console when
+// standard output is the terminal (so it lands at the cursor in the cells'
+// colours), else as plain bytes.
+void WriteToStandardOutput(Process& process, std::string_view text);
+
+// True when the program has a terminal to draw on.
+bool HasDisplay();
+
+}  // namespace setupcnv

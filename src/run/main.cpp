@@ -1,0 +1,22 @@
+// setupcnv: appends one race set-up record per line of a setup text file to
+// the suite's racesetu.fil, then becomes the suite's main program.
+
+#include <csignal>
+
+#include "files/error_trap.h"
+#include "files/numbered_files.h"
+#include "files/process.h"
+#include "run/run_sequence.h"
+#include "screen/console.h"
+#include "screen/terminal/terminal_device.h"
+
+int main(int /*argc*/, char** argv, char** envp) {
+  using namespace setupcnv;
+  // A file-size limit must show as a short write (disk full), not kill the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  auto device = OpenTerminalDevice();
+  Console console(*device);
+  FileTable files;
+  Process process{console, files, argv, envp};
+  RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
+}

@@ -1,0 +1,99 @@
+#include "run/run_sequence.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/read_config.h"
+#include "run/convert_setup_line.h"
+#include "run/setup_record.h"
+#include "screen/window.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr int kSetupFile = 10;
+constexpr std::string_view kTitle =
+    "   Furlongworks              SETUP.TXT to RACESETUP Conversion ";
+constexpr std::string_view kPrompt = "Enter name of file to convert ( SETUP.TXT is default ) ";
+constexpr std::string_view kInputField = "[             ]";
+constexpr std::string_view kDefaultSetupFile = "SETUP.TXT";
+
+// Column slice: from column `start` (from 1) at most `length` characters.
+std::string_view Slice(std::string_view text, std::size_t start, std::size_t length) {
+  if (text.size() < start) return {};
+  return text.substr(start - 1, length);
+}
+
+// Everything the run keeps from start to end.
+struct RunState {
+  ConfigRecord config;
+  std::string DataDir;
+  std::int32_t SetupCount = 0;
+  RaceSetupRecord record;
+  std::string SetupFileName;
+  std::string SetupLine;
+  // The window, in the variables the drawing works on.
+  std::int16_t fillFore = 14, fillBack = 3, spare = 0, top = 5, left = 10, bottom = 15, right = 72,
+               textFore = 14, textBack = 3, frameStyle = 1;
+};
+
+void PaintTitleBar(Console& console) {
+  console.ClearScreen();
+  console.SetColours(12, 1);
+  console.ClearScreen();
+  console.SetColours(14, 4);
+  console.WriteLine(console.RepeatChar(80, 32));
+  console.MoveCursor(1, 1);
+  console.WriteLine(kTitle);
+  console.SetColours(std::nullopt, 1);
+}
+
+void AskForSetupFile(Console& console, RunState& run) {
+  console.SetColours(10, 3);
+  console.MoveCursor(8, 12);
+  console.WriteLine(kPrompt);
+  console.SetColours(8, 0);
+  console.MoveCursor(9, 33);
+  console.WriteLine(kInputField);
+  console.SetColours(14, 0);
+  console.MoveCursor(9, 34, 1);
+  run.SetupFileName = console.InputLine();
+  if (run.SetupFileName.empty()) run.SetupFileName = kDefaultSetupFile;
+}
+
+void ShowProgress(Console& console, std::string_view line) {
+  console.SetColours(14, 3);
+  console.MoveCursor(10, 15);
+  console.WriteText(Slice(line, 221, 8));
+  console.WriteText(" Race# ");
+  console.WriteLine(Slice(line, 229, 2));
+}
+
+void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
+  do {
+    files.ReadLine(kSetupFile, run.SetupLine);
+    ShowProgress(console, run.SetupLine);
+    ConvertSetupLine(run.SetupLine, run.config, run.record);
+    AppendSetupRecord(files, run.SetupCount, run.record);
+  } while (files.AtEndOfFile(kSetupFile) == 0);
+}
+
+}  // namespace
+
+void RunSequence(Console& console, FileTable& files) {
+  RunState run;
+  PaintTitleBar(console);
+  ReadConfig(files, run.config, run.DataDir, run.SetupCount);
+  DrawWindow(console, run.fillFore, run.fillBack, run.spare, run.top, run.left, run.bottom,
+             run.right, run.textFore, run.textBack, run.frameStyle);
+  AskForSetupFile(console, run);
+  files.OpenFile(run.SetupFileName, kSetupFile, -1, file_mode::kTextInput);
+  console.MoveCursor(9, 34);
+  console.WriteText(run.SetupFileName);
+  ConvertSetupFile(console, files, run);
+  files.CloseFiles();
+  console.ClearScreen();
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,261 @@
+// The whole program in a real terminal: from the first screen to the hand-off.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/workspace.h"
+#include "support/tmux_session.h"
+
+namespace setupcnv::testing {
+namespace {
+
+constexpr int kRecord = 253;
+
+// A record as the suite's other programs read it, spelt out field by field.
+std::string ExpectedRecord(const SetupLineFields& line, char config_code, std::int16_t stamp) {
+  auto text = [](std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  auto int16 = [](int v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+  };
+  std::string record = text(line.race_label, 10) + text(line.line_code1, 2) +
+                       text(line.line_code2, 2) + std::string{config_code, ' '};
+  for (std::size_t k = 0; k < 9; ++k)
+    record += text(upper(text(k < line.names.size() ? line.names[k] : "", 17)), 20);
+  record += std::string(9, ' ') + std::string(30, '\0');
+  record += int16(std::stoi(line.race_number)) + int16(0) + int16(stamp) + std::string(12, '\0');
+  return record;
+}
+
+const SetupLineFields kAscot{
+    {"Silver Arrow", "Morning Glory", "Dancing Brave", "Red Rum", "Shergar", "Desert Orchid",
+     "Night Nurse", "Arkle", "Golden Miller"},
+    "F", "07", "0", "ASCOT   ", " 1"};
+const SetupLineFields kEpsom{
+    {"blue bayou", "kentucky gold", "prairie wind", "last chance", "sea biscuit", "war admiral",
+     "man o'war", "seattle slew", "secretariat"},
+    "M", "12", "1", "EPSOM   ", " 2"};
+const SetupLineFields kYork{{"Quick Silver", "Storm Cat", "Northern Dancer"}, "F", "05", "0",
+                            "YORK-E  ", "12"};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    workspace.WriteConfig("", "");
+    workspace.WriteStandIn();
+  }
+
+  std::unique_ptr<TmuxSession> Start(TmuxOptions options = {}) {
+    options.working_directory = workspace.path();
+    return std::make_unique<TmuxSession>(ShellQuote(BinaryPath("setupcnv")), options);
+  }
+
+  static void WaitForPrompt(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
+  }
+
+  static std::string Dump(const TmuxSession& tmux) {
+    std::string all;
+    for (const auto& row : tmux.Screen()) all += row + "\n";
+    return all;
+  }
+
+  static std::string Text(const TmuxSession& tmux, int row, int column, int length) {
+    std::string text;
+    for (int c = column; c < column + length; ++c) text += tmux.CellAt(row, c).glyph;
+    return text;
+  }
+
+  Workspace workspace;
+};
+
+TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
+  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  EXPECT_EQ(tmux->Row(1), "   Furlongworks              SETUP.TXT to RACESETUP Conversion");
+  EXPECT_EQ(Text(*tmux, 8, 12, 55), "Enter name of file to convert ( SETUP.TXT is default ) ");
+  EXPECT_EQ(Text(*tmux, 9, 33, 15), "[             ]");
+  EXPECT_EQ(Text(*tmux, 5, 10, 3), "┌──");
+  EXPECT_EQ(Text(*tmux, 15, 69, 3), "──┘");
+  // PC red is terminal colour 1, yellow (14) the bright form of 3, cyan 6, blue 4.
+  TmuxCell title = tmux->CellAt(1, 80);
+  EXPECT_EQ(title.bg, 1);
+  EXPECT_EQ(tmux->CellAt(1, 4).fg, 11);
+  EXPECT_EQ(tmux->CellAt(8, 12).fg, 10);   // light green on cyan
+  EXPECT_EQ(tmux->CellAt(8, 12).bg, 6);
+  EXPECT_EQ(tmux->CellAt(9, 33).fg, 8);    // dark grey on black
+  EXPECT_EQ(tmux->CellAt(9, 33).bg, 0);
+  EXPECT_EQ(tmux->CellAt(20, 40).bg, 4);   // the blue screen around the window
+  EXPECT_EQ(tmux->CellAt(16, 40).bg, 0);   // the shadow
+  EXPECT_EQ(tmux->CellAt(10, 72).bg, 0);
+  TmuxCursor cursor = tmux->Cursor();
+  EXPECT_EQ(cursor.row, 9);
+  EXPECT_EQ(cursor.column, 34);
+  EXPECT_TRUE(cursor.visible);
+}
+
+TEST_F(RunTest, EnterConvertsSetupTxtAndHandsOff) {
+  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  EXPECT_EQ(workspace.Read("racesetu.fil"),
+            ExpectedRecord(kAscot, 'A', 1996) + ExpectedRecord(kEpsom, 'B', 1996));
+  EXPECT_EQ(workspace.Read("raceline.fil"), "");
+  EXPECT_EQ(workspace.Read("names.idx"), "");
+  // The screen was cleared to yellow on cyan just before the hand-off.
+  EXPECT_EQ(tmux->CellAt(10, 15).bg, 6);
+  EXPECT_EQ(tmux->CellAt(25, 80).bg, 6);
+  EXPECT_EQ(tmux->Row(9), "");
+}
+
+TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
+  // RootDir names the workspace itself and SubDir 95, as a configured suite would.
+  ASSERT_LE(workspace.DosPath().size() + 1, 20u);
+  workspace.WriteConfig(workspace.DosPath() + "\\", "95", 'K', 'Q', -2);
+  ASSERT_EQ(mkdir(workspace.Path("95").c_str(), 0755), 0);
+  std::string existing(2 * kRecord, '\x5A');
+  workspace.Write("95/racesetu.fil", existing);
+  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n" +
+                                   SetupLine(kYork) + "\r\n");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  std::string file = workspace.Read("95/racesetu.fil");
+  ASSERT_EQ(file.size(), 1265u);
+  EXPECT_EQ(file.substr(0, 506), existing);
+  EXPECT_EQ(file.substr(506, kRecord), ExpectedRecord(kAscot, 'K', -2));
+  EXPECT_EQ(file.substr(759, kRecord), ExpectedRecord(kEpsom, 'Q', -2));
+  EXPECT_EQ(file.substr(1012, kRecord), ExpectedRecord(kYork, 'K', -2));
+}
+
+TEST_F(RunTest, IncompleteLastRecordIsWrittenOver) {
+  workspace.Write("racesetu.fil", std::string(600, '\x01'));
+  workspace.Write("SETUP.TXT", SetupLine(kYork) + "\r\n");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  std::string file = workspace.Read("racesetu.fil");
+  ASSERT_EQ(file.size(), 759u);
+  EXPECT_EQ(file.substr(506), ExpectedRecord(kYork, 'A', 1996));
+}
+
+TEST_F(RunTest, LastLineWithoutLineEndIsConverted) {
+  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom));
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  EXPECT_EQ(workspace.Read("racesetu.fil"),
+            ExpectedRecord(kAscot, 'A', 1996) + ExpectedRecord(kEpsom, 'B', 1996));
+}
+
+TEST_F(RunTest, TypedNameKeepsItsLeadingSpaces) {
+  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  workspace.Write("  mine.txt", SetupLine(kYork) + "\r\n");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendText("  mine.txt");
+  tmux->SendKeys({"Enter"});
+  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  EXPECT_EQ(workspace.Read("racesetu.fil"), ExpectedRecord(kYork, 'A', 1996));
+}
+
+TEST_F(RunTest, HandOffPassesArgumentsAndEnvironmentUnchanged) {
+  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  TmuxOptions options;
+  options.environment = {{"SETUPCNV_PROBE", "a b=c"}};
+  options.working_directory = workspace.path();
+  TmuxSession tmux(ShellQuote(BinaryPath("setupcnv")) + " first 'sec ond' ''", options);
+  WaitForPrompt(tmux);
+  tmux.SendKeys({"Enter"});
+  ASSERT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
+  EXPECT_EQ(workspace.Read("handoff-args.txt"), "first\nsec ond\n\n");
+  EXPECT_NE(workspace.Read("handoff-env.txt").find("SETUPCNV_PROBE=a b=c\n"), std::string::npos);
+}
+
+// The progress line is watched while the program waits for more of its input:
+// the setup file is a pipe that the test feeds line by line.
+class ProgressTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    ASSERT_EQ(mkfifo(workspace.Path("SETUP.TXT").c_str(), 0644), 0);
+    // Opened for reading and writing, so neither side blocks on the open.
+    feed = open(workspace.Path("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+  }
+  void TearDown() override {
+    if (feed >= 0) close(feed);
+  }
+  void Feed(const std::string& bytes) {
+    ASSERT_EQ(write(feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int feed = -1;
+};
+
+TEST_F(ProgressTest, ShorterProgressLeavesTheLongerOnesTail) {
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  Feed(SetupLine(kAscot) + "\r\n");
+  ASSERT_TRUE(tmux->WaitForText("ASCOT    Race#  1")) << Dump(*tmux);
+  EXPECT_EQ(Text(*tmux, 9, 34, 9), "SETUP.TXT");
+  EXPECT_EQ(tmux->CellAt(10, 15).fg, 11);  // yellow on cyan
+  EXPECT_EQ(tmux->CellAt(10, 15).bg, 6);
+  // A line that ends inside the race label: 4 label characters, no race number.
+  Feed(SetupLine(kEpsom).substr(0, 224) + "\r\n");
+  ASSERT_TRUE(tmux->WaitForText("EPSO Race# ce#  1")) << Dump(*tmux);
+  close(feed);
+  feed = -1;
+  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  SetupLineFields short_epsom = kEpsom;
+  short_epsom.race_label = "EPSO";
+  short_epsom.race_number = "0";
+  std::string expected = ExpectedRecord(short_epsom, 'B', 1996);
+  EXPECT_EQ(workspace.Read("racesetu.fil"), ExpectedRecord(kAscot, 'A', 1996) + expected);
+}
+
+TEST_F(ProgressTest, NameOfFortyEightCharactersIsShownAgainFromRowTen) {
+  std::string name;
+  for (int i = 0; i < 19; ++i) name += "./";
+  name += "SETUP.TXT ";  // the space is a fourth extension character, dropped
+  ASSERT_EQ(name.size(), 48u);
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendText(name);
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    TmuxCursor cursor = tmux->Cursor();
+    return cursor.row == 10 && cursor.column == 2;
+  })) << Dump(*tmux);
+  tmux->SendKeys({"Enter"});
+  Feed(SetupLine(kAscot) + "\r\n");
+  ASSERT_TRUE(tmux->WaitForText("ASCOT    Race#  1")) << Dump(*tmux);
+  // Typed: 47 characters fill row 9 from column 34, the 48th wraps to row 10.
+  EXPECT_EQ(Text(*tmux, 9, 34, 47), name.substr(0, 47));
+  // Shown again after the open: too long for the rest of row 9, so from row 10, column 1;
+  // the progress line then overwrites it from column 15.
+  EXPECT_EQ(Text(*tmux, 10, 1, 14), name.substr(0, 14));
+  close(feed);
+  feed = -1;
+  EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+}
+
+}  // namespace
+}  // namespace setupcnv::testing

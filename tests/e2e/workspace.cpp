@@ -1,0 +1,93 @@
+#include "e2e/workspace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace setupcnv::testing {
+
+Workspace::Workspace() {
+  // Lower-case hex only, so no two workspaces differ just by letter case.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/tmp/sc%06x", random() & 0xFFFFFF);
+    if (mkdir(name, 0755) == 0) {
+      path_ = name;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a workspace under /tmp");
+}
+
+Workspace::~Workspace() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string Workspace::DosPath() const {
+  std::string dos = "C:" + path_;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  return dos;
+}
+
+void Workspace::Write(std::string_view relative, std::string_view bytes) const {
+  std::ofstream out(Path(relative), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + Path(relative));
+}
+
+std::string Workspace::Read(std::string_view relative) const {
+  std::ifstream in(Path(relative), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Workspace::Exists(std::string_view relative) const {
+  return std::filesystem::exists(Path(relative));
+}
+
+void Workspace::WriteConfig(std::string_view root_dir, std::string_view sub_dir, char default_code,
+                            char alternate_code, std::int16_t stamp) const {
+  std::string record(106, '\0');
+  record.replace(0, 20, std::string(root_dir).append(20, ' ').substr(0, 20));
+  record.replace(20, 2, std::string(sub_dir).append(2, ' ').substr(0, 2));
+  record[48] = default_code;
+  record[49] = alternate_code;
+  record[88] = static_cast<char>(stamp & 0xFF);
+  record[89] = static_cast<char>((stamp >> 8) & 0xFF);
+  Write("fwconfig.sys", record);
+}
+
+void Workspace::WriteStandIn() const {
+  Write("flngwrks",
+        "#!/bin/sh\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > handoff-args.txt\n"
+        "env > handoff-env.txt\n"
+        "exit 42\n");
+  chmod(Path("flngwrks").c_str(), 0755);
+}
+
+std::string SetupLine(const SetupLineFields& fields) {
+  std::string line;
+  for (std::size_t k = 0; k < 9; ++k) {
+    std::string name = k < fields.names.size() ? fields.names[k] : "";
+    name.resize(17, ' ');
+    line += name;
+  }
+  line.resize(216, ' ');
+  line += fields.line_code1 + fields.line_code2 + fields.code_switch + fields.race_label +
+          fields.race_number;
+  return line;
+}
+
+}  // namespace setupcnv::testing
