@@ -1,0 +1,152 @@
+// Whole-program benchmark: setupcnv converts a generated setup file of N lines
+// (230 columns each) headless, against two floors measured in the same run:
+//   read-only : the file's bytes read in the program's block size, nothing else;
+//   syscalls  : the same reads plus one 253-byte write per line, which is every
+//               system call the conversion itself cannot avoid.
+// Reports lines per second, the ratios, and the child's peak memory.
+//
+//   conversion_bench [lines] [work directory]
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kBlock = 64 * 1024;  // the text reader's block size
+constexpr std::size_t kRecord = 253;
+
+std::string Line(long n) {
+  static const char* names[] = {"Silver Arrow", "Morning Glory", "Dancing Brave", "red rum",
+                                "Shergar",      "Desert Orchid", "Night Nurse",   "Arkle",
+                                "Golden Miller"};
+  std::string line;
+  for (auto* name : names) {
+    std::string field = name;
+    field.resize(17, ' ');
+    line += field;
+  }
+  line.resize(216, ' ');
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "F07%cR%07ld%2ld", n % 3 == 0 ? '1' : '0', n % 10000000,
+                n % 100);
+  line += tail;
+  line.resize(230, ' ');
+  return line + "\r\n";
+}
+
+void Generate(const std::string& path, long lines) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  for (long n = 0; n < lines; ++n) std::fputs(Line(n).c_str(), out);
+  std::fclose(out);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  close(fd);
+}
+
+struct Result {
+  double seconds;
+  long peak_kib;
+};
+
+// Runs `body` in a child without a controlling terminal and with standard
+// input from /dev/null, so setupcnv runs headless and takes the default name.
+template <typename Body>
+Result InChild(const std::string& directory, Body body) {
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "child failed with status %d\n", status);
+    std::exit(1);
+  }
+  return {seconds, usage.ru_maxrss};
+}
+
+void ReadOnly(bool write_records) {
+  int in = open("SETUP.TXT", O_RDONLY);
+  int out = write_records ? open("floor.fil", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  std::vector<char> block(kBlock);
+  char record[kRecord] = {};
+  ssize_t n;
+  while ((n = read(in, block.data(), block.size())) > 0) {
+    if (!write_records) continue;
+    for (ssize_t i = 0; i < n; ++i)
+      if (block[i] == '\n' && write(out, record, kRecord) != static_cast<ssize_t>(kRecord))
+        _exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+  std::string directory = argc > 2 ? argv[2] : "/tmp/scbench";
+  std::string program = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
+                        "setupcnv";
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
+  std::fprintf(stderr, "generating %ld lines in %s ...\n", lines, directory.c_str());
+  Generate(directory + "/SETUP.TXT", lines);
+  std::string config(106, '\0');
+  config.replace(0, 22, std::string(22, ' '));
+  config[48] = 'A';
+  config[49] = 'B';
+  WriteFile(directory + "/fwconfig.sys", config);
+  WriteFile(directory + "/flngwrks", "#!/bin/sh\nexit 0\n", 0755);
+
+  // Warm the page cache so every contender reads from memory.
+  InChild(directory, [] { ReadOnly(false); });
+  Result read_only = InChild(directory, [] { ReadOnly(false); });
+  Result floor = InChild(directory, [] { ReadOnly(true); });
+  std::filesystem::remove(directory + "/racesetu.fil");
+  Result conversion = InChild(directory, [&] {
+    char* args[] = {program.data(), nullptr};
+    execve(program.c_str(), args, environ);
+    _exit(127);
+  });
+  auto size = std::filesystem::file_size(directory + "/racesetu.fil");
+  if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
+    std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
+                 lines * static_cast<long>(kRecord));
+    return 1;
+  }
+  auto rate = [&](const Result& r) { return lines / r.seconds; };
+  std::printf("lines                 %ld\n", lines);
+  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only.seconds, rate(read_only));
+  std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor.seconds, rate(floor));
+  std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion.seconds,
+              rate(conversion), conversion.peak_kib);
+  std::printf("ratio to read-only    %8.2f\n", conversion.seconds / read_only.seconds);
+  std::printf("ratio to read+write   %8.2f\n", conversion.seconds / floor.seconds);
+  std::filesystem::remove_all(directory);
+}
