@@ -1,0 +1,233 @@
+#include "run/numeric_value.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsSign(char c) { return c == '+' || c == '-'; }
+constexpr bool IsExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+constexpr unsigned DigitValue(char c) {
+  if (IsDigit(c)) return static_cast<unsigned>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  return 99;
+}
+
+constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+
+// Magnitudes only decide range tests, so once too big to matter they stick.
+void Accumulate(std::uint64_t& magnitude, unsigned radix, unsigned digit) {
+  magnitude = magnitude > (kSaturated - digit) / radix ? kSaturated : magnitude * radix + digit;
+}
+
+// What a type suffix needs to know about the number in front of it.
+struct NumberForm {
+  bool whole = true;  // no point, no exponent, and not a sign standing alone
+  bool hasExponent = false;
+  bool negative = false;
+  std::uint64_t integerPart = 0;  // saturated
+  std::uint32_t decimals = 0;     // the first four decimals, as ten-thousandths
+  bool decimalsBeyondFour = false;
+};
+
+bool FitsSigned(const NumberForm& form, std::uint64_t maximum) {
+  return form.integerPart <= (form.negative ? maximum + 1 : maximum);
+}
+
+// A 64-bit count of ten-thousandths.
+bool FitsFixedPoint(const NumberForm& form) {
+  if (form.decimalsBeyondFour || form.integerPart > kSaturated / 10000) return false;
+  const std::uint64_t scaled = form.integerPart * 10000 + form.decimals;
+  const std::uint64_t limit = std::uint64_t{1} << 63;
+  return scaled <= (form.negative ? limit : limit - 1);
+}
+
+struct TypeSuffix {
+  char mark;
+  bool (*accepts)(const NumberForm&);
+};
+
+constexpr TypeSuffix kTypeSuffixes[] = {
+    {'!', [](const NumberForm&) { return true; }},
+    {'#', [](const NumberForm&) { return true; }},
+    {'%', [](const NumberForm& form) { return form.whole && FitsSigned(form, 32767); }},
+    {'&', [](const NumberForm& form) { return form.whole && FitsSigned(form, 2147483647); }},
+    {'@', [](const NumberForm& form) { return !form.hasExponent && FitsFixedPoint(form); }},
+};
+
+void CheckTypeSuffix(std::string_view text, std::size_t next, const NumberForm& form) {
+  if (next >= text.size()) return;
+  for (const TypeSuffix& suffix : kTypeSuffixes) {
+    if (suffix.mark == text[next]) {
+      if (!suffix.accepts(form)) RaiseError(error::kTypeMismatch);
+      return;
+    }
+  }
+}
+
+// &H hexadecimal, &O octal, and & followed by anything else octal from there.
+double ReadRadixConstant(std::string_view text, std::size_t& at, NumberForm& form) {
+  unsigned radix = 8;
+  ++at;
+  if (at < text.size() && (text[at] == 'H' || text[at] == 'h')) {
+    radix = 16;
+    ++at;
+  } else if (at < text.size() && (text[at] == 'O' || text[at] == 'o')) {
+    ++at;
+  }
+  if (at < text.size() && IsSign(text[at])) {
+    form.negative = text[at] == '-';
+    ++at;
+  }
+  double value = 0;
+  for (; at < text.size(); ++at) {
+    const unsigned digit = DigitValue(text[at]);
+    if (digit >= radix) break;
+    Accumulate(form.integerPart, radix, digit);
+    value = value * radix + digit;
+  }
+  return form.negative ? -value : value;
+}
+
+// The decimal reading keeps the first 19 significant digits exactly; a number
+// that needs more, or a large power of ten, is handed to from_chars instead.
+struct DecimalDigits {
+  std::uint64_t significand = 0;
+  int significantDigits = 0;
+  int powerOfTen = 0;
+  bool truncated = false;
+  int count = 0;
+  int decimalsSeen = 0;
+};
+
+void AddDigit(DecimalDigits& digits, NumberForm& form, bool afterPoint, unsigned digit) {
+  ++digits.count;
+  if (!afterPoint) {
+    Accumulate(form.integerPart, 10, digit);
+  } else if (++digits.decimalsSeen <= 4) {
+    static constexpr std::uint32_t kPlace[] = {1000, 100, 10, 1};
+    form.decimals += digit * kPlace[digits.decimalsSeen - 1];
+  } else if (digit != 0) {
+    form.decimalsBeyondFour = true;
+  }
+  if (digits.significand == 0 && digit == 0) {
+    if (afterPoint) --digits.powerOfTen;
+  } else if (digits.significantDigits < 19) {
+    digits.significand = digits.significand * 10 + digit;
+    ++digits.significantDigits;
+    if (afterPoint) --digits.powerOfTen;
+  } else {
+    if (!afterPoint) ++digits.powerOfTen;
+    if (digit != 0) digits.truncated = true;
+  }
+}
+
+double ExactlyRounded(std::string_view text, std::size_t begin, std::size_t end) {
+  std::string compact;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
+    if (IsBlank(c) || (i == begin && IsSign(c))) continue;
+    compact.push_back(IsExponentLetter(c) ? 'e' : c);
+  }
+  double value = 0;
+  const auto result = std::from_chars(compact.data(), compact.data() + compact.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    const bool tiny = compact.find("e-") != std::string::npos;
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return value;
+}
+
+double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
+  const std::size_t begin = at;
+  const std::size_t size = text.size();
+  const auto skipBlanks = [&] {
+    while (at < size && IsBlank(text[at])) ++at;
+  };
+  bool hasSign = false;
+  if (at < size && IsSign(text[at])) {
+    hasSign = true;
+    form.negative = text[at] == '-';
+    ++at;
+  }
+  DecimalDigits digits;
+  bool hasPoint = false;
+  for (skipBlanks(); at < size; skipBlanks()) {
+    if (IsDigit(text[at])) {
+      AddDigit(digits, form, hasPoint, static_cast<unsigned>(text[at] - '0'));
+    } else if (text[at] == '.' && !hasPoint) {
+      hasPoint = true;
+    } else {
+      break;
+    }
+    ++at;
+  }
+  int exponent = 0;
+  if (at < size && IsExponentLetter(text[at])) {
+    form.hasExponent = true;
+    ++at;
+    skipBlanks();
+    bool exponentNegative = false;
+    if (at < size && IsSign(text[at])) {
+      exponentNegative = text[at] == '-';
+      ++at;
+    }
+    for (skipBlanks(); at < size && IsDigit(text[at]); skipBlanks()) {
+      exponent = std::min(exponent * 10 + (text[at] - '0'), 100000);
+      ++at;
+    }
+    if (exponentNegative) exponent = -exponent;
+  }
+  form.whole = !hasPoint && !form.hasExponent && !(hasSign && digits.count == 0);
+
+  if (digits.significand == 0) return form.negative ? -0.0 : 0.0;
+  const int power = digits.powerOfTen + exponent;
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double value;
+  // One correctly rounded operation on two exact operands is itself exact-rounded.
+  if (!digits.truncated && digits.significand <= (std::uint64_t{1} << 53) && power >= -22 &&
+      power <= 22) {
+    const auto significand = static_cast<double>(digits.significand);
+    value = power >= 0 ? significand * kPowersOfTen[power] : significand / kPowersOfTen[-power];
+  } else {
+    value = ExactlyRounded(text, begin, at);
+  }
+  return form.negative ? -value : value;
+}
+
+}  // namespace
+
+double NumericValue(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  NumberForm form;
+  const double value = at < text.size() && text[at] == '&' ? ReadRadixConstant(text, at, form)
+                                                           : ReadDecimal(text, at, form);
+  CheckTypeSuffix(text, at, form);
+  return value;
+}
+
+std::int16_t RoundToInt16(double value) {
+  if (std::isnan(value)) return 0;
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  double rounded = below;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1;
+  if (rounded > 32767.0) return 32767;
+  if (rounded < -32768.0) return -32768;
+  return static_cast<std::int16_t>(rounded);
+}
+
+}  // namespace setupcnv
