@@ -1,0 +1,28 @@
+#pragma once
+// DataDir: the prefix put before the name of every data file. It is the
+// configured root (or, when RootDir is blank, the current directory), then
+// SubDir, then one backslash, joined exactly as they are.
+
+#include <string>
+#include <string_view>
+
+#include "config/config_record.h"
+
+namespace setupcnv {
+
+// Drops code 32 from the end and nothing else: a zero byte or a tab stops it.
+std::string_view TrimTrailingSpaces(std::string_view text);
+
+// True when all 20 bytes of RootDir are spaces, the one case that consults the
+// current directory.
+bool RootDirIsBlank(const ConfigRecord& config);
+
+// The pure form: `currentDirectory` is used only when RootDir is blank.
+void BuildDataDir(const ConfigRecord& config, std::string_view currentDirectory,
+                  std::string& dataDir);
+
+// Asks the file system for the current directory only when RootDir is blank, so
+// a configured root never depends on it (nor fails with it).
+void BuildDataDir(const ConfigRecord& config, std::string& dataDir);
+
+}  // namespace setupcnv
