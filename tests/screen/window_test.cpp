@@ -1,0 +1,422 @@
+#include "screen/window.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files/run_error.h"
+#include "screen/console.h"
+#include "support/scripted_device.h"
+
+namespace setupcnv {
+namespace {
+
+// The ten variables a caller hands to DrawWindow, preset to the run's values.
+struct WindowArgs {
+  std::int16_t fillFore = 14;
+  std::int16_t fillBack = 3;
+  std::int16_t spare = 0;
+  std::int16_t top = 5;
+  std::int16_t left = 10;
+  std::int16_t bottom = 15;
+  std::int16_t right = 72;
+  std::int16_t textFore = 14;
+  std::int16_t textBack = 3;
+  std::int16_t frameStyle = 1;
+  friend bool operator==(const WindowArgs&, const WindowArgs&) = default;
+};
+
+void PrintTo(const WindowArgs& a, std::ostream* os) {
+  *os << "{" << a.fillFore << ", " << a.fillBack << ", " << a.spare << ", " << a.top << ", "
+      << a.left << ", " << a.bottom << ", " << a.right << ", " << a.textFore << ", " << a.textBack
+      << ", " << a.frameStyle << "}";
+}
+
+void Draw(Console& console, WindowArgs& a) {
+  DrawWindow(console, a.fillFore, a.fillBack, a.spare, a.top, a.left, a.bottom, a.right, a.textFore,
+             a.textBack, a.frameStyle);
+}
+
+// Picture legends. Codes: box characters by shape, '.' the cell as it was
+// before the drawing, anything else its own code. Attributes: '.' as before.
+const std::map<char, int> kCodeLegend = {{'[', 218}, {']', 191}, {'{', 192},
+                                         {'}', 217}, {'-', 196}, {'|', 179}};
+const std::map<char, int> kAttributeLegend = {
+    {'k', MakeCellAttribute(0, 3)},   // black frame on cyan
+    {'w', MakeCellAttribute(15, 3)},  // white frame on cyan
+    {'y', MakeCellAttribute(14, 3)},  // window interior
+    {'s', MakeCellAttribute(8, 0)},   // shadow
+    {'b', MakeCellAttribute(12, 1)},  // the screen behind the window
+};
+
+using Screen = std::array<Cell, kRows * kColumns>;
+
+// Compares the rectangle whose top-left cell is (top, left) with a picture,
+// and every cell outside it with `before`.
+void ExpectPicture(const Console& console, const Screen& before, int top, int left,
+                   const std::vector<std::string>& codes,
+                   const std::vector<std::string>& attributes) {
+  ASSERT_EQ(codes.size(), attributes.size());
+  const int width = static_cast<int>(codes.front().size());
+  std::string wrong;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell old = before[(row - 1) * kColumns + column - 1];
+      Cell want = old;
+      const int y = row - top;
+      const int x = column - left;
+      if (y >= 0 && y < static_cast<int>(codes.size()) && x >= 0 && x < width) {
+        const char code = codes[y][x];
+        const char attribute = attributes[y][x];
+        if (code != '.') {
+          const auto shape = kCodeLegend.find(code);
+          want.code = static_cast<std::uint8_t>(shape != kCodeLegend.end() ? shape->second : code);
+        }
+        if (attribute != '.') {
+          want.attribute = static_cast<std::uint8_t>(kAttributeLegend.at(attribute));
+        }
+      }
+      const Cell got = console.CellAt(row, column);
+      if (got != want) {
+        wrong += "\n  (" + std::to_string(row) + "," + std::to_string(column) + ") code " +
+                 std::to_string(got.code) + " attribute " + std::to_string(got.attribute) +
+                 ", want " + std::to_string(want.code) + " attribute " +
+                 std::to_string(want.attribute);
+      }
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << "cells differ:" << wrong;
+}
+
+void ExpectCursorAndColours(const Console& console, int row, int column, int fore, int back) {
+  EXPECT_EQ(console.cursor_row(), row);
+  EXPECT_EQ(console.cursor_column(), column);
+  EXPECT_EQ(console.foreground(), fore);
+  EXPECT_EQ(console.background(), back);
+}
+
+int ErrorNumberOf(Console& console, WindowArgs& args) {
+  try {
+    Draw(console, args);
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // The run has cleared the screen before it draws the window; light red on
+  // blue tells the untouched cells from everything the window writes.
+  void SetUp() override {
+    console.SetColours(12, 1);
+    console.ClearScreen();
+  }
+
+  testing::ScriptedDevice device;
+  Console console{device};
+};
+
+TEST_F(WindowTest, RunsWindowIsDrawnCellByCell) {
+  const Screen before = console.cells();
+  WindowArgs args;
+  Draw(console, args);
+
+  ExpectPicture(console, before, 5, 10,
+                {
+                    "[------------------------------------------------------------].",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "|                                                            | ",
+                    "{------------------------------------------------------------} ",
+                    ".                                                              ",
+                },
+                {
+                    "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk.",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "kyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyws",
+                    "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwws",
+                    ".ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss",
+                });
+  ExpectCursorAndColours(console, 16, 1, 15, 3);
+  EXPECT_EQ(args, WindowArgs{});
+  EXPECT_FALSE(console.cursor_visible());
+}
+
+// The ring of a frame over rows top-bottom, columns left to right - 1: codes
+// and foregrounds, all on cyan.
+void ExpectFrame(const Console& console, int top, int left, int bottom, int right, int topLeft,
+                 int bottomRight) {
+  auto expect = [&](int row, int column, int code, int fore) {
+    EXPECT_EQ(console.CellAt(row, column),
+              (Cell{static_cast<std::uint8_t>(code), MakeCellAttribute(fore, 3)}))
+        << "cell (" << row << "," << column << ")";
+  };
+  const int last = right - 1;
+  for (int column = left; column <= last; ++column) {
+    const bool inner = column != left && column != last;
+    expect(top, column, inner ? 196 : column == left ? 218 : 191, topLeft);
+    expect(bottom, column, inner ? 196 : column == left ? 192 : 217, bottomRight);
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    expect(row, left, 179, topLeft);
+    expect(row, last, 179, bottomRight);
+  }
+}
+
+struct FrameColours {
+  int topLeft, bottomRight;
+};
+
+struct StyleCase {
+  std::int16_t style;
+  std::vector<FrameColours> frames;  // outermost first, each one cell inside the one before
+  std::int16_t styleAfter;
+  int foreAfter, backAfter;
+  int cursorRowAfter;
+};
+
+class FrameStyleTest : public WindowTest, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(FrameStyleTest, FramesColoursAndCallersStyle) {
+  const StyleCase& c = GetParam();
+  WindowArgs args;
+  args.frameStyle = c.style;
+  // Text colours unlike the fill's, to show when they survive the call.
+  args.textFore = 12;
+  args.textBack = 6;
+  Draw(console, args);
+
+  const int levels = static_cast<int>(c.frames.size());
+  for (int i = 0; i < levels; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    ExpectFrame(console, 5 + i, 10 + i, 15 - i, 72 - i, c.frames[i].topLeft,
+                c.frames[i].bottomRight);
+  }
+  EXPECT_EQ(console.CellAt(5 + levels, 10 + levels), (Cell{32, MakeCellAttribute(14, 3)}))
+      << "the interior inside the innermost frame";
+  ExpectCursorAndColours(console, c.cursorRowAfter, 1, c.foreAfter, c.backAfter);
+
+  WindowArgs want;
+  want.frameStyle = c.styleAfter;
+  want.textFore = 12;
+  want.textBack = 6;
+  EXPECT_EQ(args, want);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FrameStyleTest,
+    ::testing::Values(
+        //  style  frames' topLeft, bottomRight    style after, colours after, cursor row after
+        StyleCase{-1, {},                               -1, 12, 6, 17},
+        StyleCase{0,  {{15, 0}},                         0,  0, 3, 16},
+        StyleCase{1,  {{0, 15}},                         1, 15, 3, 16},
+        StyleCase{2,  {{0, 0}},                          2,  0, 3, 16},
+        StyleCase{3,  {{0, 15}, {15, 15}},               1, 15, 3, 15},
+        StyleCase{4,  {{0, 0},  {0, 0}},                 2,  0, 3, 15},
+        StyleCase{5,  {{15, 0}, {0, 15}, {15, 15}},      1, 15, 3, 14},
+        StyleCase{6,  {{15, 0}, {0, 0},  {0, 0}},        2,  0, 3, 14}),
+    [](const ::testing::TestParamInfo<StyleCase>& info) {
+      const int style = info.param.style;
+      return style < 0 ? "Minus" + std::to_string(-style) : std::to_string(style);
+    });
+// clang-format on
+
+// Called on its own, DrawFrame shows which of its caller's variables it
+// shares with the frames nested inside.
+TEST_F(WindowTest, NestedFramesShareTheCallersColourAndStyle) {
+  std::int16_t bottomRight = 0, back = 3, top = 5, left = 10, bottom = 15, right = 72;
+  std::int16_t frameStyle = 5;
+  DrawFrame(console, bottomRight, back, top, left, bottom, right, frameStyle);
+  EXPECT_EQ(bottomRight, 15) << "set by the style-3 frame inside";
+  EXPECT_EQ(frameStyle, 1);
+  EXPECT_EQ(back, 3);
+  EXPECT_EQ(top, 5);
+  EXPECT_EQ(left, 10);
+  EXPECT_EQ(bottom, 15);
+  EXPECT_EQ(right, 72);
+}
+
+// Narrow windows from here on: columns 10 to right - 1, shadow in column right.
+
+TEST_F(WindowTest, OneRowWindowHasItsBottomEdgeOverItsTopEdge) {
+  const Screen before = console.cells();
+  WindowArgs args;
+  args.bottom = 5;
+  args.right = 16;
+  Draw(console, args);
+  ExpectPicture(console, before, 5, 10, {"{----}.", ".      "}, {"wwwwww.", ".ssssss"});
+  ExpectCursorAndColours(console, 6, 1, 15, 3);
+}
+
+TEST_F(WindowTest, TwoColumnFrameIsCornersOnly) {
+  const Screen before = console.cells();
+  WindowArgs args;
+  args.bottom = 7;
+  args.right = 12;
+  Draw(console, args);
+  ExpectPicture(console, before, 5, 10, {"[].", "|| ", "{} ", ".  "}, {"kk.", "kws", "wws", ".ss"});
+  ExpectCursorAndColours(console, 8, 1, 15, 3);
+}
+
+TEST_F(WindowTest, OneColumnFrameFailsAfterItsFirstCornerAndKeepsWhatWasDrawn) {
+  const Screen before = console.cells();
+  WindowArgs args;
+  args.bottom = 7;
+  args.right = 11;
+  EXPECT_EQ(ErrorNumberOf(console, args), error::kIllegalFunctionCall);
+  ExpectPicture(console, before, 5, 10, {"[.", "  ", "  ", ". "}, {"k.", "ys", "ys", ".s"});
+  ExpectCursorAndColours(console, 5, 11, 0, 3);
+}
+
+TEST_F(WindowTest, RightEdgeBeyondTheRangeOfACountIsRefusedBeforeTheFill) {
+  const Screen before = console.cells();
+  WindowArgs args;
+  args.right = -32768;  // right - left is below -32768
+  EXPECT_EQ(ErrorNumberOf(console, args), error::kIllegalFunctionCall);
+  EXPECT_TRUE(console.cells() == before);
+  ExpectCursorAndColours(console, 5, 10, 14, 3);
+}
+
+// Line ends on rows 24 and 25 scroll rows 1-24 while the window is drawn, so
+// the window and its shadow move up and the frame lands at the rows it was
+// given, below the window it belongs to.
+struct ScrollCase {
+  std::int16_t bottom;
+  int pictureTop;
+  std::vector<std::string> codes, attributes;
+  int markRowAfter;
+};
+
+class WindowScrollTest : public WindowTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(WindowScrollTest, DrawingMovesUpTheScreen) {
+  const ScrollCase& c = GetParam();
+  console.MoveCursor(12, 30);
+  console.WriteText("MARK");
+  console.MoveCursor(25, 40);
+  console.WriteText("ROW25");
+  WindowArgs args;
+  args.top = static_cast<std::int16_t>(c.bottom - 2);
+  args.bottom = c.bottom;
+  args.right = 16;
+  Draw(console, args);
+
+  // Behind the window the screen is blank but for the two marks.
+  Screen blank;
+  blank.fill(Cell{32, MakeCellAttribute(12, 1)});
+  for (int i = 0; i < 4; ++i) blank[(c.markRowAfter - 1) * kColumns + 29 + i].code = "MARK"[i];
+  for (int i = 0; i < 5; ++i) blank[24 * kColumns + 39 + i].code = "ROW25"[i];
+  // Rows filled in by the scrolls reach across the screen; outside the
+  // picture they hold only spaces.
+  for (int row = c.pictureTop; row <= kTextAreaRows; ++row) {
+    const char fill = c.attributes[row - c.pictureTop].back();
+    for (int column = 1; column <= kColumns; ++column) {
+      blank[(row - 1) * kColumns + column - 1].attribute =
+          static_cast<std::uint8_t>(kAttributeLegend.at(fill));
+    }
+  }
+  ExpectPicture(console, blank, c.pictureTop, 9, c.codes, c.attributes);
+  ExpectCursorAndColours(console, 24, 1, 15, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BottomRows, WindowScrollTest,
+    ::testing::Values(
+        // Each of the six shadow-row cells on row 24 scrolls once.
+        ScrollCase{23,
+                   14,
+                   {"         ", "         ", "         ", "         ", "         ", "         ",
+                    "         ", " [----]  ", " |    |  ", " {----}  ", "         ", "         "},
+                   {"bbbbbbbbb", "byyyyyybb", "byyyyyysb", "byyyyyysb", "bbsbbbbbb", "sssssssss",
+                    "sssssssss", "skkkkkkss", "sksssswss", "swwwwwwss", "sssssssss", "bbbbbbbbb"},
+                   6},
+        // The last window row, the six shadow-row cells on row 25 and the
+        // frame's bottom edge each scroll once.
+        ScrollCase{24,
+                   13,
+                   {"         ", "         ", "         ", "         ", "         ", "         ",
+                    "         ", "         ", " [----]  ", " |    |  ", " {----}  ", "         ",
+                    "         "},
+                   {"bbbbbbbbb", "byyyyyybb", "byyyyyysb", "byyyyyysb", "sssssssss", "sssssssss",
+                    "sssssssss", "sssssssss", "skkkkkkss", "sksssswss", "swwwwwwss", "wwwwwwwww",
+                    "bbssssssb"},
+                   4}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) {
+      return "Bottom" + std::to_string(info.param.bottom);
+    });
+
+TEST_F(WindowTest, ShadowKeepsTextInDarkGreyAndTurnsCodeZeroIntoASpace) {
+  console.SetColours(10, 5);
+  console.MoveCursor(7, 72);
+  console.WriteText("T");
+  console.MoveCursor(16, 40);
+  console.WriteText(std::string("U\0", 2));
+  console.MoveCursor(5, 72);
+  console.WriteText("V");  // beside the first row: no shadow there
+  const Screen before = console.cells();
+  WindowArgs args;
+  Draw(console, args);
+
+  EXPECT_EQ(console.CellAt(7, 72), (Cell{'T', MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console.CellAt(16, 40), (Cell{'U', MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console.CellAt(16, 41), (Cell{32, MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console.CellAt(5, 72), before[4 * kColumns + 71]);
+}
+
+// Only the teletype output stores a control code in a cell; the window reads
+// it back and writes it through the ordinary writing rules.
+TEST_F(WindowTest, ControlCodeInTheShadowIsCarriedOutNotDrawn) {
+  console.MoveCursor(7, 72);
+  console.WriteKeepingColours("\x1c");  // cursor right
+  const Cell planted = console.CellAt(7, 72);
+  ASSERT_EQ(planted.code, 28);
+  WindowArgs args;
+  Draw(console, args);
+
+  EXPECT_EQ(console.CellAt(7, 72), planted) << "not rewritten in the shadow's colours";
+  EXPECT_EQ(console.CellAt(8, 72), (Cell{32, MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console.CellAt(7, 73), (Cell{32, MakeCellAttribute(12, 1)}));
+  ExpectCursorAndColours(console, 16, 1, 15, 3);
+}
+
+TEST_F(WindowTest, FormFeedInTheShadowClearsTheScreenMidDrawing) {
+  console.MoveCursor(16, 70);
+  console.WriteKeepingColours("\x0c");
+  ASSERT_EQ(console.CellAt(16, 70).code, 12);
+  WindowArgs args;
+  Draw(console, args);
+
+  const Cell cleared{32, MakeCellAttribute(8, 0)};
+  EXPECT_EQ(console.CellAt(10, 40), cleared) << "the window interior";
+  EXPECT_EQ(console.CellAt(16, 69), cleared) << "shadow drawn before the clear";
+  EXPECT_EQ(console.CellAt(16, 70), cleared);
+  EXPECT_EQ(console.CellAt(25, 1), cleared);
+  // The shadow goes on after the clear, and the frame is drawn after it.
+  EXPECT_EQ(console.CellAt(16, 72), cleared);
+  EXPECT_EQ(console.CellAt(5, 10), (Cell{218, MakeCellAttribute(0, 3)}));
+  EXPECT_EQ(console.CellAt(15, 71), (Cell{217, MakeCellAttribute(15, 3)}));
+  ExpectCursorAndColours(console, 16, 1, 15, 3);
+}
+
+}  // namespace
+}  // namespace setupcnv
