@@ -48,18 +48,18 @@ std::string_view ErrorText(int number) {
   return {};
 }
 
-ErrorLocation ErrorLocation::Of(const std::source_location& where) {
+ErrorLocation ErrorLocation::Of(SourcePoint where) {
   // FNV-1a over the relative path, folded to 16 bits.
   std::uint32_t hash = 2166136261u;
-  for (unsigned char c : ProjectRelative(where.file_name())) hash = (hash ^ c) * 16777619u;
+  for (unsigned char c : ProjectRelative(where.file)) hash = (hash ^ c) * 16777619u;
   return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<std::uint16_t>(where.line())};
+          static_cast<std::uint16_t>(where.line)};
 }
 
 RunError::RunError(int number, ErrorLocation where)
     : number_(number), location_(where), what_("run-time error " + std::to_string(number)) {}
 
-void RaiseError(int number, std::source_location where) {
+void RaiseError(int number, SourcePoint where) {
   throw RunError(number, ErrorLocation::Of(where));
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -37,6 +36,18 @@ inline constexpr int kPathNotFound = 76;
 // The system's text for an error number; empty when the number has none.
 std::string_view ErrorText(int number);
 
+// The statement that raises an error. (std::source_location is not usable
+// with clang 14 on libstdc++ 12; these builtins are, in both compilers, and
+// as default arguments they name the caller's statement.)
+struct SourcePoint {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr SourcePoint Here(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
 // Where an error was raised, as the two 16-bit halves a fatal report prints:
 // a hash of the source file's project-relative path, and the line in it.
 // Both depend only on the source text, so the same statement gives the same
@@ -44,7 +55,7 @@ std::string_view ErrorText(int number);
 struct ErrorLocation {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
-  static ErrorLocation Of(const std::source_location& where);
+  static ErrorLocation Of(SourcePoint where);
 };
 
 class RunError final : public std::exception {
@@ -61,7 +72,6 @@ class RunError final : public std::exception {
 };
 
 // Raises run-time error `number` at the caller's statement.
-[[noreturn]] void RaiseError(int number,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseError(int number, SourcePoint where = SourcePoint::Here());
 
 }  // namespace setupcnv
