@@ -73,11 +73,17 @@ class Console {
   ConsoleDevice& device() const { return device_; }
 
  private:
+  friend class LineEditor;  // echoes through the writing rules and must follow scrolls
+
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  void Write(std::string_view text);  // WriteText without the change notice
   void WriteChar(std::uint8_t code);
+  bool RunControl(std::uint8_t code);
+  void WriteGlyph(std::uint8_t code);
   void StoreChar(std::uint8_t code);
   void LineEnd();
   void ScrollTextArea();
+  void Clear();
   void Changed();
 
   ConsoleDevice& device_;
@@ -87,6 +93,7 @@ class Console {
   int foreground_ = 7;
   int background_ = 0;
   bool cursor_visible_ = false;
+  unsigned scrolls_ = 0;  // text area scrolls so far
 };
 
 }  // namespace setupcnv
