@@ -1,0 +1,295 @@
+#include "config/read_config.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "config/data_files.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A short-named directory under /tmp: every path the file layer opens must pass
+// the DOS name rules, so the name has no dot and at most eight characters.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/scXXXXXX";
+    path_ = fs::canonical(mkdtemp(name)).string();
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Path(std::string_view relative = "") const {
+    return relative.empty() ? path_ : path_ + "/" + std::string(relative);
+  }
+  // As the current-directory text names it: C:\tmp\scXXXXXX
+  std::string DosPath() const {
+    std::string dos = "C:" + path_;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    return dos;
+  }
+  void Write(std::string_view relative, std::string_view bytes) const {
+    std::ofstream(Path(relative), std::ios::binary).write(bytes.data(), bytes.size());
+  }
+  std::string Read(std::string_view relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::set<std::string> Entries(std::string_view relative = "") const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path(relative))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// 22 bytes: RootDir padded to 20, SubDir padded to 2.
+std::string Directories(std::string_view rootDir, std::string_view subDir) {
+  std::string bytes(rootDir);
+  bytes.resize(20, ' ');
+  bytes.append(subDir).resize(22, ' ');
+  return bytes;
+}
+
+// A config of 106 bytes: the directories, DefaultCode Q, AlternateCode R,
+// SetupStamp 0x0102, and every byte that means nothing here set to 0x7E.
+std::string FullConfig(std::string_view rootDir, std::string_view subDir) {
+  std::string bytes = Directories(rootDir, subDir);
+  bytes.resize(106, '\x7E');
+  bytes[48] = 'Q';
+  bytes[49] = 'R';
+  bytes[88] = 0x02;
+  bytes[89] = 0x01;
+  return bytes;
+}
+
+struct Outcome {
+  int error = 0;  // the run-time error ReadConfig raised, 0 when it returned
+  std::string config;
+  std::string dataDir;
+  std::int32_t setupCount = -1;
+  bool configClosed = false;  // file 8 is free again
+};
+
+void Put(int fd, std::string_view bytes) {
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  if (write(fd, &size, sizeof size) != sizeof size ||
+      write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    _exit(3);
+  }
+}
+
+std::string_view Take(std::string_view& from) {
+  std::uint32_t size = 0;
+  from.copy(reinterpret_cast<char*>(&size), sizeof size);
+  const std::string_view bytes = from.substr(sizeof size, size);
+  from.remove_prefix(sizeof size + size);
+  return bytes;
+}
+
+template <typename T>
+std::string_view BytesOf(const T& value) {
+  return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
+template <typename T>
+T ValueOf(std::string_view bytes) {
+  T value{};
+  bytes.copy(reinterpret_cast<char*>(&value), sizeof value);
+  return value;
+}
+
+// ReadConfig reads fwconfig.sys from the current directory, so it runs in a
+// child that has changed into `directory`; the child reports back through a
+// pipe. With `append`, a record of 'R' bytes then goes to record SetupCount + 1.
+Outcome ReadConfigIn(const std::string& directory, bool append = false) {
+  int channel[2];
+  if (pipe(channel) != 0) ADD_FAILURE() << "pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (chdir(directory.c_str()) != 0) _exit(4);
+    Outcome outcome;
+    {
+      FileTable files;
+      ConfigRecord config;
+      try {
+        ReadConfig(files, config, outcome.dataDir, outcome.setupCount);
+      } catch (const RunError& error) {
+        outcome.error = error.number();
+      }
+      outcome.config.assign(config.bytes.begin(), config.bytes.end());
+      try {
+        files.FileLength(8);
+      } catch (const RunError& error) {
+        outcome.configClosed = error.number() == error::kBadFileNameOrNumber;
+      }
+      if (append && outcome.error == 0) {
+        const std::string record(253, 'R');
+        files.WriteRecord(file_number::kRaceSetup, outcome.setupCount + 1,
+                          reinterpret_cast<const std::uint8_t*>(record.data()), 253);
+      }
+    }
+    for (const std::string_view part :
+         {BytesOf(outcome.error), std::string_view(outcome.config),
+          std::string_view(outcome.dataDir), BytesOf(outcome.setupCount),
+          BytesOf(outcome.configClosed)}) {
+      Put(channel[1], part);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, got);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  Outcome outcome;
+  std::string_view rest = report;
+  if (rest.size() < 5 * sizeof(std::uint32_t)) return outcome;
+  outcome.error = ValueOf<int>(Take(rest));
+  outcome.config = Take(rest);
+  outcome.dataDir = Take(rest);
+  outcome.setupCount = ValueOf<std::int32_t>(Take(rest));
+  outcome.configClosed = ValueOf<bool>(Take(rest));
+  return outcome;
+}
+
+const std::set<std::string> kDataFiles = {"raceline.fil", "names.idx", "racesetu.fil"};
+
+TEST(ReadConfig, MissingConfigIsLeftEmptyAndItsZeroDataDirIsABadFileName) {
+  TempDir dir;
+  const Outcome outcome = ReadConfigIn(dir.Path());
+  EXPECT_EQ(outcome.error, error::kBadFileName);
+  EXPECT_EQ(outcome.config, std::string(106, '\0'));
+  EXPECT_EQ(outcome.dataDir, std::string(22, '\0') + "\\");
+  EXPECT_TRUE(outcome.configClosed);
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{"fwconfig.sys"});
+  EXPECT_EQ(dir.Read("fwconfig.sys"), "");
+}
+
+TEST(ReadConfig, OpensTheDataFileSetInTheConfiguredDirectory) {
+  TempDir dir;
+  fs::create_directory(dir.Path("95"));
+  const std::string config = FullConfig(dir.DosPath() + "\\", "95");
+  dir.Write("fwconfig.sys", config);
+  const Outcome outcome = ReadConfigIn(dir.Path());
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_EQ(outcome.config, config);
+  EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\95\\");
+  EXPECT_EQ(outcome.setupCount, 0);
+  EXPECT_TRUE(outcome.configClosed);
+  EXPECT_EQ(dir.Entries("95"), kDataFiles);
+  for (const std::string& name : kDataFiles) EXPECT_EQ(dir.Read("95/" + name), "") << name;
+  EXPECT_EQ(dir.Read("fwconfig.sys"), config);
+}
+
+// Whatever the file holds past its end reads as zero; past 106 bytes it is not read.
+TEST(ReadConfig, ReadsExactlyTheFirst106BytesZeroFilled) {
+  TempDir dir;
+  const std::string directories = Directories(dir.DosPath(), "");
+  const std::string shortConfig = directories + std::string(18, 'a');  // 40 bytes
+  const std::string longConfig = FullConfig(dir.DosPath(), "") + std::string(94, 'z');
+  const struct {
+    std::string file;
+    std::string record;
+  } kCases[] = {
+      {shortConfig, shortConfig + std::string(66, '\0')},
+      {longConfig, longConfig.substr(0, 106)},
+  };
+  for (const auto& c : kCases) {
+    dir.Write("fwconfig.sys", c.file);
+    const Outcome outcome = ReadConfigIn(dir.Path());
+    EXPECT_EQ(outcome.error, 0) << c.file.size();
+    EXPECT_EQ(outcome.config, c.record) << c.file.size();
+    EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\") << c.file.size();
+    EXPECT_EQ(dir.Read("fwconfig.sys"), c.file);
+  }
+}
+
+// SubDir joins straight onto the current directory's last name, so a blank root
+// with SubDir 95 names a sibling that is not there.
+TEST(ReadConfig, BlankRootDirTakesTheCurrentDirectory) {
+  TempDir dir;
+  dir.Write("fwconfig.sys", FullConfig("", ""));
+  Outcome outcome = ReadConfigIn(dir.Path());
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\");
+  std::set<std::string> expected = kDataFiles;
+  expected.insert("fwconfig.sys");
+  EXPECT_EQ(dir.Entries(), expected);
+
+  dir.Write("fwconfig.sys", FullConfig("", "95"));
+  outcome = ReadConfigIn(dir.Path());
+  EXPECT_EQ(outcome.error, error::kPathNotFound);
+  EXPECT_EQ(outcome.dataDir, dir.DosPath() + "95\\");
+}
+
+TEST(ReadConfig, SetupCountIsTheWholeRecordsSoTheNextOneFollowsThem) {
+  const struct {
+    std::size_t length;
+    std::int32_t setupCount;
+  } kCases[] = {{0, 0}, {252, 0}, {253, 1}, {506, 2}, {600, 2}};
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.Write("fwconfig.sys", FullConfig(dir.DosPath(), ""));
+    std::string existing(c.length, 'e');
+    for (std::size_t i = 0; i < existing.size(); ++i) existing[i] = static_cast<char>(i % 251);
+    dir.Write("racesetu.fil", existing);
+    dir.Write("raceline.fil", "ab");
+    dir.Write("names.idx", "cdef");
+    const Outcome outcome = ReadConfigIn(dir.Path(), true);
+    ASSERT_EQ(outcome.error, 0) << c.length;
+    EXPECT_EQ(outcome.setupCount, c.setupCount) << c.length;
+    const std::size_t whole = static_cast<std::size_t>(c.setupCount) * 253;
+    EXPECT_EQ(dir.Read("racesetu.fil"), existing.substr(0, whole) + std::string(253, 'R'))
+        << c.length;
+    EXPECT_EQ(dir.Read("raceline.fil"), "ab");
+    EXPECT_EQ(dir.Read("names.idx"), "cdef");
+  }
+}
+
+TEST(ReadConfig, WrongDataDirFailsBeforeAnyDataFileIsCreated) {
+  TempDir dir;
+  const struct {
+    std::string config;
+    int error;
+  } kCases[] = {
+      {FullConfig(dir.DosPath() + "\\", "NO"), error::kPathNotFound},
+      {FullConfig("D:\\DATA\\", "95"), error::kDeviceUnavailable},
+      {"C:\\TMP\\XY", error::kBadFileName},  // zero bytes end RootDir
+      {Directories(dir.DosPath(), "").substr(0, 21), error::kBadFileName},  // SubDir " \0"
+  };
+  for (const auto& c : kCases) {
+    dir.Write("fwconfig.sys", c.config);
+    const Outcome outcome = ReadConfigIn(dir.Path());
+    EXPECT_EQ(outcome.error, c.error) << c.config;
+    EXPECT_TRUE(outcome.configClosed);
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"fwconfig.sys"}) << c.config;
+  }
+}
+
+}  // namespace
+}  // namespace setupcnv
