@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "config/read_config.h"
+#include "run/append_setup_record.h"
+#include "run/column_slice.h"
 #include "run/convert_setup_line.h"
 #include "run/setup_record.h"
 #include "screen/window.h"
@@ -18,12 +20,6 @@ constexpr std::string_view kTitle =
 constexpr std::string_view kPrompt = "Enter name of file to convert ( SETUP.TXT is default ) ";
 constexpr std::string_view kInputField = "[             ]";
 constexpr std::string_view kDefaultSetupFile = "SETUP.TXT";
-
-// Column slice: from column `start` (from 1) at most `length` characters.
-std::string_view Slice(std::string_view text, std::size_t start, std::size_t length) {
-  if (text.size() < start) return {};
-  return text.substr(start - 1, length);
-}
 
 // Everything the run keeps from start to end.
 struct RunState {
@@ -65,9 +61,9 @@ void AskForSetupFile(Console& console, RunState& run) {
 void ShowProgress(Console& console, std::string_view line) {
   console.SetColours(14, 3);
   console.MoveCursor(10, 15);
-  console.WriteText(Slice(line, 221, 8));
+  console.WriteText(ColumnSlice(line, 221, 8));
   console.WriteText(" Race# ");
-  console.WriteLine(Slice(line, 229, 2));
+  console.WriteLine(ColumnSlice(line, 229, 2));
 }
 
 void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
