@@ -129,7 +129,7 @@ void ApplySgr(std::string_view parameters, TmuxCell& pen) {
   }
 }
 
-// One row of `capture-pane -p -e` output as cells (wide characters are not expected).
+// One row of `capture-pane -p -e -N` output as cells (wide characters are not expected).
 std::vector<TmuxCell> ParseRow(std::string_view line, int columns) {
   std::vector<TmuxCell> cells;
   TmuxCell pen;
@@ -332,7 +332,7 @@ CellGrid TmuxSession::Cells() const {
   int columns = std::stoi(Format("#{pane_width}"));
   CellGrid grid;
   for (const std::string& line :
-       SplitLines(Tmux({"capture-pane", "-p", "-e", "-t", kSessionName}))) {
+       SplitLines(Tmux({"capture-pane", "-p", "-e", "-N", "-t", kSessionName}))) {
     grid.push_back(ParseRow(line, columns));
   }
   return grid;

@@ -1,0 +1,368 @@
+#include "screen/terminal/terminal_device.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "screen/console.h"
+#include "screen/terminal/key_decoder.h"
+#include "screen/terminal/renderer.h"
+#include "screen/terminal/terminal_capabilities.h"
+#include "screen/terminal/terminal_signals.h"
+#include "screen/terminal/tty.h"
+
+namespace setupcnv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
+constexpr auto kRefreshInterval = std::chrono::microseconds(16'667);  // about 60 a second
+
+bool LocaleIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string previous = current != nullptr ? current : "C";
+  std::setlocale(LC_CTYPE, "");
+  std::string codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, previous.c_str());  // the rest of the program keeps its locale
+  std::string folded;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return folded == "utf8";
+}
+
+class TerminalDevice final : public ConsoleDevice {
+ public:
+  TerminalDevice();
+  ~TerminalDevice() override;
+
+  void Bell() override;
+  void ScreenChanged(const Console& console) override;
+  Key WaitKey(const Console& console, CursorShape shape) override;
+  std::optional<Key> TakeKey(const Console& console) override;
+  void AwaitKey(const Console& console) override;
+  void DiscardKeys() override;
+  void Release(ReleaseMode mode) override;
+  bool keys_redirected() const override { return keys_redirected_; }
+
+ private:
+  CursorState ConsoleCursor() const;
+  void Refresh();
+  void RefreshIfDue();
+  std::string RestoreBytes(ReleaseMode mode) const;
+  void TakeOverTerminal();
+  void HandleSignals();
+  void Stop();
+  bool ReadKeys(bool block);
+  bool ReadTerminalBytes();
+  bool ReadRedirectedByte();
+  void CollectDecodedKeys();
+  [[noreturn]] void EndForExhaustedKeys();
+  [[noreturn]] void EndForSignal(int signal);
+
+  std::unique_ptr<Tty> tty_;  // the terminal: display, keys, or both
+  bool display_ = false;
+  bool keys_redirected_ = false;
+  bool utf8_ = false;
+  int wake_fd_ = -1;
+  TerminalCapabilities caps_;
+  std::optional<Renderer> renderer_;
+  std::optional<KeyDecoder> decoder_;
+  Clock::time_point last_input_{};
+  std::deque<Key> queue_;
+  bool input_exhausted_ = false;
+  bool after_carriage_return_ = false;
+  const Console* console_ = nullptr;
+  std::optional<CursorState> waiting_cursor_;  // the cursor WaitKey shows
+  bool bell_ = false;
+  bool changed_ = false;
+  Clock::time_point last_refresh_{};
+  bool released_ = false;
+};
+
+TerminalDevice* live_device = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+
+void ReleaseLiveDevice() {
+  if (live_device != nullptr) live_device->Release(ConsoleDevice::ReleaseMode::kExit);
+}
+
+[[noreturn]] void TerminateAfterRelease() {
+  ReleaseLiveDevice();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
+}
+
+TerminalDevice::TerminalDevice() {
+  wake_fd_ = InstallSignalHandlers();
+  bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
+  keys_redirected_ = !keys_from_terminal;
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    tty_ = std::make_unique<Tty>(fd, true);
+    display_ = true;
+  } else if (keys_from_terminal) {
+    tty_ = std::make_unique<Tty>(STDIN_FILENO, false);  // keys only: nothing is drawn on it
+  }
+  utf8_ = LocaleIsUtf8();
+  std::optional<TerminalCapabilities> terminfo;
+  if (tty_) terminfo = TerminalCapabilities::FromTerminfo(nullptr, tty_->fd());
+  caps_ = terminfo ? std::move(*terminfo) : TerminalCapabilities::Ansi();
+  std::vector<KeyString> keys = XtermKeyStrings();
+  keys.insert(keys.end(), caps_.keys.begin(), caps_.keys.end());
+  decoder_.emplace(keys, utf8_);
+  if (display_) renderer_.emplace(caps_, utf8_ ? GlyphSet::Utf8() : GlyphSet::Narrow(caps_.acsc));
+  TakeOverTerminal();
+  live_device = this;
+  static const bool registered = [] {
+    std::atexit(ReleaseLiveDevice);
+    previous_terminate = std::set_terminate(TerminateAfterRelease);
+    return true;
+  }();
+  (void)registered;
+}
+
+TerminalDevice::~TerminalDevice() {
+  Release(ReleaseMode::kExit);
+  if (live_device == this) live_device = nullptr;
+}
+
+void TerminalDevice::TakeOverTerminal() {
+  if (!tty_) return;
+  tty_->EnterRawMode();
+  if (display_) {
+    std::string setup = caps_.smkx;
+    if (!utf8_ && !caps_.acsc.empty()) setup += caps_.enacs;
+    if (!tty_->Write(setup)) display_ = false;
+  }
+  ArmEmergencyRestore(tty_->fd(), RestoreBytes(ReleaseMode::kExit), tty_->original_mode());
+}
+
+std::string TerminalDevice::RestoreBytes(ReleaseMode mode) const {
+  if (!display_) return {};
+  std::string bytes = caps_.rmkx + caps_.cnorm;
+  if (mode == ReleaseMode::kExit) bytes += caps_.Se + caps_.sgr0;
+  return bytes;
+}
+
+CursorState TerminalDevice::ConsoleCursor() const {
+  if (waiting_cursor_) return *waiting_cursor_;
+  return {console_->cursor_row(), console_->cursor_column(), console_->cursor_visible(),
+          CursorShape::kUnderline};
+}
+
+void TerminalDevice::Refresh() {
+  last_refresh_ = Clock::now();
+  changed_ = false;
+  if (!display_ || released_ || console_ == nullptr) return;
+  TerminalSize size = tty_->Size();
+  int rows = size.rows > 0 ? size.rows : caps_.terminfo_lines > 0 ? caps_.terminfo_lines : kRows;
+  int columns = size.columns > 0          ? size.columns
+                : caps_.terminfo_cols > 0 ? caps_.terminfo_cols
+                                          : kColumns;
+  renderer_->SetTerminalSize(rows, columns);
+  std::string bytes = renderer_->Render(console_->cells(), ConsoleCursor(), bell_);
+  bell_ = false;
+  if (!bytes.empty() && !tty_->Write(bytes)) display_ = false;
+}
+
+void TerminalDevice::RefreshIfDue() {
+  if (changed_ && Clock::now() - last_refresh_ >= kRefreshInterval) Refresh();
+}
+
+void TerminalDevice::Bell() {
+  if (display_) bell_ = true;
+  changed_ = true;
+}
+
+void TerminalDevice::ScreenChanged(const Console& console) {
+  console_ = &console;
+  changed_ = true;
+  if (SignalsPending()) HandleSignals();
+  if (display_) RefreshIfDue();
+}
+
+Key TerminalDevice::WaitKey(const Console& console, CursorShape shape) {
+  console_ = &console;
+  waiting_cursor_ = CursorState{console.cursor_row(), console.cursor_column(), true, shape};
+  HandleSignals();
+  Refresh();
+  while (queue_.empty()) {
+    if (keys_redirected_ && input_exhausted_) {
+      waiting_cursor_.reset();
+      return Key::Char(13);  // input that has run out ends the line
+    }
+    ReadKeys(true);
+  }
+  waiting_cursor_.reset();
+  Key key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+std::optional<Key> TerminalDevice::TakeKey(const Console& console) {
+  console_ = &console;
+  HandleSignals();
+  RefreshIfDue();
+  if (queue_.empty()) ReadKeys(false);
+  if (!queue_.empty()) {
+    Key key = queue_.front();
+    queue_.pop_front();
+    return key;
+  }
+  if (keys_redirected_ && input_exhausted_) EndForExhaustedKeys();
+  return std::nullopt;
+}
+
+void TerminalDevice::AwaitKey(const Console& console) {
+  console_ = &console;
+  HandleSignals();
+  Refresh();
+  while (queue_.empty()) {
+    if (keys_redirected_ && input_exhausted_) EndForExhaustedKeys();
+    ReadKeys(true);
+  }
+}
+
+void TerminalDevice::DiscardKeys() {
+  // Redirected input is left unread: what follows belongs to whoever reads it next.
+  if (!keys_redirected_) {
+    for (int reads = 0; reads < 64 && ReadKeys(false); ++reads) {
+    }
+    decoder_->Expire();
+    while (decoder_->Next()) {
+    }
+  }
+  queue_.clear();
+}
+
+void TerminalDevice::Release(ReleaseMode mode) {
+  if (released_) return;
+  int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
+  if (display_ && console_ != nullptr) {
+    waiting_cursor_ = CursorState{console_->cursor_row(), console_->cursor_column(), true,
+                                  CursorShape::kUnderline};
+    Refresh();
+    waiting_cursor_.reset();
+  }
+  if (display_) tty_->Write(RestoreBytes(mode));
+  if (tty_) tty_->RestoreMode();
+  DisarmEmergencyRestore();
+  ResetAllSignals();
+  released_ = true;
+  if (live_device == this) live_device = nullptr;
+  if (terminate != 0) raise(terminate);  // it came while the terminal was ours: die by it now
+}
+
+void TerminalDevice::EndForExhaustedKeys() {
+  Release(ReleaseMode::kExit);
+  std::exit(kKeysExhaustedExitCode);
+}
+
+void TerminalDevice::EndForSignal(int signal) {
+  Release(ReleaseMode::kExit);
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void TerminalDevice::HandleSignals() {
+  if (!SignalsPending()) return;
+  PendingSignals pending = TakePendingSignals();
+  if (pending.terminate != 0) EndForSignal(pending.terminate);
+  if (released_) return;
+  if (pending.stop) {
+    Stop();
+    pending.resume = true;
+  }
+  if (pending.resume) TakeOverTerminal();
+  if ((pending.resume || pending.resize) && display_) {
+    renderer_->Invalidate();
+    Refresh();
+  }
+}
+
+void TerminalDevice::Stop() {
+  if (display_) tty_->Write(RestoreBytes(ReleaseMode::kExit));
+  if (tty_) tty_->RestoreMode();
+  DisarmEmergencyRestore();
+  StopProcess();
+}
+
+// Waits (when `block`) until input or a signal arrives, then reads what there
+// is. True when it read something.
+bool TerminalDevice::ReadKeys(bool block) {
+  int key_fd = keys_redirected_ ? STDIN_FILENO : tty_->fd();
+  int timeout = block ? -1 : 0;
+  if (!keys_redirected_ && decoder_->incomplete()) {
+    auto left = last_input_ + kEscapeTimeout - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      decoder_->Expire();
+      CollectDecodedKeys();
+      return false;
+    }
+    if (block) {
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+  }
+  pollfd fds[2] = {{key_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  int ready = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
+  if (ready < 0) return false;  // a signal: the caller's loop deals with it
+  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN)) HandleSignals();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    return keys_redirected_ ? ReadRedirectedByte() : ReadTerminalBytes();
+  }
+  if (ready == 0 && block && decoder_->incomplete()) {
+    decoder_->Expire();
+    CollectDecodedKeys();
+  }
+  return false;
+}
+
+bool TerminalDevice::ReadTerminalBytes() {
+  char buffer[256];
+  ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
+  last_input_ = Clock::now();
+  decoder_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  CollectDecodedKeys();
+  return true;
+}
+
+// One byte at a time, so that input this program does not use is left for the
+// program it hands off to.
+bool TerminalDevice::ReadRedirectedByte() {
+  unsigned char byte = 0;
+  ssize_t n = read(STDIN_FILENO, &byte, 1);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) {
+    input_exhausted_ = true;
+    return false;
+  }
+  bool line_feed_after_return = byte == '\n' && after_carriage_return_;
+  after_carriage_return_ = byte == '\r';
+  if (!line_feed_after_return) queue_.push_back(Key::Char(byte == '\n' ? 13 : byte));
+  return true;
+}
+
+void TerminalDevice::CollectDecodedKeys() {
+  while (std::optional<Key> key = decoder_->Next()) queue_.push_back(*key);
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> OpenTerminalDevice() { return std::make_unique<TerminalDevice>(); }
+
+}  // namespace setupcnv

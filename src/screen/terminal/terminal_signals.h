@@ -1,0 +1,43 @@
+#pragma once
+// The signals the terminal backend takes over. The handlers only note what
+// arrived and wake the key wait through a self-pipe; the device acts on it in
+// its own time. The crash signals are the exception: they restore the terminal
+// at once, with async-signal-safe calls only, and then let the signal take its
+// course.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace setupcnv {
+
+struct PendingSignals {
+  int terminate = 0;    // SIGTERM, SIGHUP, SIGQUIT or SIGINT: restore, then die by it
+  bool stop = false;    // SIGTSTP: restore, then stop
+  bool resume = false;  // SIGCONT: raw mode again, and redraw
+  bool resize = false;  // SIGWINCH: redraw
+};
+
+// Installs the handlers; returns the self-pipe's read end, readable whenever
+// a signal is pending.
+int InstallSignalHandlers();
+
+// True when a signal arrived since the last TakePendingSignals: cheap enough
+// for every screen change.
+bool SignalsPending();
+PendingSignals TakePendingSignals();
+
+// What a crash signal restores: `bytes` written to `fd`, then `mode` set on it.
+// Copied into static storage, so the handler needs no allocation.
+void ArmEmergencyRestore(int fd, std::string_view bytes, const termios& mode);
+void DisarmEmergencyRestore();
+
+// Every signal that is handled or ignored back to its default, and the signal
+// mask emptied: an exec keeps both.
+void ResetAllSignals();
+
+// Stops the process with the default SIGTSTP action; returns once it is
+// continued, with the handler back in place.
+void StopProcess();
+
+}  // namespace setupcnv
