@@ -1,0 +1,263 @@
+// Every way the program can end, in a real terminal: the hand-off after an
+// error, the fatal end when the main program cannot start, the break end, a
+// load that fails after the point of no return, and death by a signal.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "e2e/workspace.h"
+#include "support/tmux_session.h"
+
+namespace setupcnv::testing {
+namespace {
+
+class WaysOutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    workspace.WriteConfig("", "");
+    workspace.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
+  }
+
+  // Runs setupcnv in the workspace; `redirect` is appended to the command line.
+  // The terminal's mode is saved before and after, so a test can tell whether
+  // the program gave it back.
+  std::unique_ptr<TmuxSession> Start(const std::string& redirect = "") {
+    TmuxOptions options;
+    options.working_directory = workspace.path();
+    std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) + " " +
+                          redirect + "; status=$?; stty -g > stty-after; exit $status";
+    return std::make_unique<TmuxSession>(command, options);
+  }
+
+  void ExpectTerminalRestored() {
+    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
+    EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-before"));
+  }
+
+  static void WaitForPrompt(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
+  }
+
+  static std::string Dump(const TmuxSession& tmux) {
+    std::string all;
+    for (const auto& row : tmux.Screen()) all += row + "\n";
+    return all;
+  }
+
+  static bool StillRunning(const TmuxSession& tmux) {
+    return !tmux.WaitForExit(std::chrono::milliseconds(300)).has_value();
+  }
+
+  Workspace workspace;
+};
+
+const std::regex kFileNotFoundReport(
+    "File not found in line No line number in module SETUPCNV at address [0-9A-F]{4}:[0-9A-F]{4}");
+
+TEST_F(WaysOutTest, MissingSetupFileHandsOffAtOnceWithTheScreenAsItWas) {
+  workspace.WriteStandIn();
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendText("NOPE.TXT");
+  tmux->SendKeys({"Enter"});
+  EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  EXPECT_NE(tmux->Row(8).find("Enter name of file to convert"), std::string::npos);
+  EXPECT_EQ(tmux->Row(9).substr(32, 10), "[NOPE.TXT ");
+  EXPECT_EQ(workspace.Read("racesetu.fil"), "");
+  ExpectTerminalRestored();
+}
+
+TEST_F(WaysOutTest, OtherErrorsShowTheirLineThenAnyKeyHandsOff) {
+  struct Case {
+    std::string setup_file_name;
+    std::string expected_line;
+  };
+  const Case cases[] = {
+      {"EMPTY.TXT", "Error  62  occured please contact Support BBS"},
+      {"NODIR\\X.TXT", "Error  76  occured please contact Support BBS"},
+      {"BAD+NAME.TXT", "Error  64  occured please contact Support BBS"},
+  };
+  workspace.WriteStandIn();
+  workspace.Write("EMPTY.TXT", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup_file_name);
+    auto tmux = Start();
+    WaitForPrompt(*tmux);
+    tmux->SendText(c.setup_file_name);
+    tmux->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux->WaitForText(c.expected_line)) << Dump(*tmux);
+    EXPECT_EQ(tmux->Row(1), c.expected_line);
+    EXPECT_EQ(tmux->Row(2), "");
+    TmuxCell cell = tmux->CellAt(1, 1);
+    EXPECT_TRUE(cell.fg == 7 || cell.fg == -1) << cell.fg;
+    EXPECT_TRUE(cell.bg == 0 || cell.bg == -1) << cell.bg;
+    EXPECT_TRUE(StillRunning(*tmux));
+    tmux->SendKeys({"F5"});  // any key, extended ones included
+    EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+    EXPECT_EQ(workspace.Read("racesetu.fil"), "");
+  }
+}
+
+TEST_F(WaysOutTest, KeyTypedAheadEndsTheErrorWaitAtOnce) {
+  workspace.WriteStandIn();
+  workspace.Write("SETUP.TXT", "");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter", "x"});
+  EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+}
+
+TEST_F(WaysOutTest, MissingMainProgramAfterNormalRunEndsFatally) {
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
+  std::string screen = Dump(*tmux);
+  EXPECT_TRUE(std::regex_search(screen, kFileNotFoundReport)) << screen;
+  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 253u);
+  EXPECT_TRUE(StillRunning(*tmux));
+  tmux->SendKeys({"Space"});
+  EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
+  ExpectTerminalRestored();
+}
+
+TEST_F(WaysOutTest, MissingMainProgramAfterAnErrorEndsFatallyAfterTheKey) {
+  workspace.Write("SETUP.TXT", "");
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText("Error  62  occured")) << Dump(*tmux);
+  tmux->SendKeys({"a"});
+  ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
+  EXPECT_TRUE(std::regex_search(Dump(*tmux), kFileNotFoundReport)) << Dump(*tmux);
+  tmux->SendKeys({"b"});
+  EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
+}
+
+TEST_F(WaysOutTest, FatalReportGoesToRedirectedStandardOutputWithoutKeyWait) {
+  auto tmux = Start("> report.txt");
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
+  std::string report = workspace.Read("report.txt");
+  EXPECT_TRUE(report.starts_with("\r\nFile not found in line No line number in module SETUPCNV"))
+      << report;
+  EXPECT_TRUE(report.ends_with("\r\n")) << report;
+  EXPECT_EQ(report.find("Hit any key"), std::string::npos);
+}
+
+TEST_F(WaysOutTest, MainProgramThatCannotBeStartedIsReportedBeforeThePointOfNoReturn) {
+  struct Case {
+    std::string name;
+    std::function<void(const Workspace&)> make;
+    std::string error_line;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"not executable",
+       [](const Workspace& w) { w.Write("FLNGWRKS.EXE", "#!/bin/sh\nexit 42\n"); },
+       "Error  75  occured", "Path/File access error in line"},
+      {"a directory", [](const Workspace& w) { mkdir(w.Path("flngwrks").c_str(), 0755); },
+       "Error  75  occured", "Path/File access error in line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace fresh;
+    fresh.WriteConfig("", "");
+    fresh.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
+    c.make(fresh);
+    TmuxOptions options;
+    options.working_directory = fresh.path();
+    TmuxSession tmux(ShellQuote(BinaryPath("setupcnv")), options);
+    WaitForPrompt(tmux);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText(c.error_line)) << Dump(tmux);
+    tmux.SendKeys({"a"});
+    ASSERT_TRUE(tmux.WaitForText(c.report)) << Dump(tmux);
+    tmux.SendKeys({"b"});
+    EXPECT_EQ(tmux.WaitForExit(), 255) << Dump(tmux);
+  }
+}
+
+TEST_F(WaysOutTest, MainProgramFoundInAnyLetterCase) {
+  workspace.Write("FlngWrks.Exe", "#!/bin/sh\nexit 43\n");
+  chmod(workspace.Path("FlngWrks.Exe").c_str(), 0755);
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  EXPECT_EQ(tmux->WaitForExit(), 43) << Dump(*tmux);
+}
+
+TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
+  struct Case {
+    std::string name;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"text without #!", "echo hello\n"},
+      {"binary for another machine", std::string("\x7f" "ELF\x01\x02\x01", 7) + std::string(57, '\x01')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    workspace.Write("flngwrks", c.contents);
+    chmod(workspace.Path("flngwrks").c_str(), 0755);
+    auto tmux = Start();
+    WaitForPrompt(*tmux);
+    tmux->SendKeys({"Enter"});
+    EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
+    ASSERT_TRUE(tmux->WaitForText("run-time error R6006")) << Dump(*tmux);
+    EXPECT_TRUE(tmux->WaitForText("- bad format on exec")) << Dump(*tmux);
+    ExpectTerminalRestored();
+    std::remove(workspace.Path("stty-after").c_str());
+  }
+}
+
+TEST_F(WaysOutTest, CtrlCAtThePromptIsTheBreakEnd) {
+  workspace.WriteStandIn();
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendText("SET");
+  tmux->SendKeys({"C-c"});
+  ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
+  EXPECT_EQ(tmux->Row(9).substr(33, 10), "SET*Break*");
+  EXPECT_TRUE(StillRunning(*tmux));
+  tmux->SendKeys({"Enter"});
+  EXPECT_EQ(tmux->WaitForExit(), 0) << Dump(*tmux);
+  EXPECT_FALSE(workspace.Exists("handoff-args.txt"));
+  ExpectTerminalRestored();
+}
+
+TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
+  struct Case {
+    std::string name;
+    std::string setup;
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGTERM at the prompt", "", SIGTERM},
+      {"SIGHUP at the prompt", "", SIGHUP},
+      {"SIGTERM in the error wait", "EMPTY", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(workspace.Path("stty-after").c_str());
+    workspace.Write("SETUP.TXT", c.setup == "EMPTY" ? "" : SetupLine({{"Arkle"}}) + "\r\n");
+    auto tmux = Start();
+    WaitForPrompt(*tmux);
+    if (c.setup == "EMPTY") {
+      tmux->SendKeys({"Enter"});
+      ASSERT_TRUE(tmux->WaitForText("Error  62")) << Dump(*tmux);
+    }
+    ASSERT_TRUE(tmux->SignalProgram(c.signal));
+    EXPECT_EQ(tmux->WaitForExit(), 128 + c.signal) << Dump(*tmux);
+    ExpectTerminalRestored();
+  }
+}
+
+}  // namespace
+}  // namespace setupcnv::testing
