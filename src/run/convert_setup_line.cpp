@@ -1,5 +1,6 @@
 #include "run/convert_setup_line.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "run/column_slice.h"
@@ -25,26 +26,54 @@ constexpr std::size_t kRaceNumberLength = 2;
 // Name k takes columns 17k-16 to 17k: the names are adjacent and cut at fixed
 // columns, so a long name runs on into the next one.
 constexpr std::size_t kNameLength = 17;
+constexpr auto kNameWidth = static_cast<std::size_t>(LayoutOf(SetupField::kName1).width);
 
 std::uint8_t* FieldStart(RaceSetupRecord& record, SetupField field) {
   return record.bytes.data() + LayoutOf(field).offset;
 }
 
-std::size_t AssignFixedWidth(RaceSetupRecord& record, SetupField field, std::string_view text) {
+void AssignFixedWidth(RaceSetupRecord& record, SetupField field, std::string_view text) {
   const auto width = static_cast<std::size_t>(LayoutOf(field).width);
   const std::size_t copied = text.size() < width ? text.size() : width;
   std::uint8_t* start = FieldStart(record, field);
   if (copied != 0) std::memcpy(start, text.data(), copied);
   std::memset(start + copied, ' ', width - copied);
-  return copied;
 }
 
+constexpr std::uint8_t UpperCased(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
+}
+
+// The same on eight bytes at once. With bit 7 of every byte masked off, adding
+// 0x1F sets it from 'a' (0x61) up and adding 0x05 from '{' (0x7B) up, without a
+// carry into the next byte; bytes from 0x80 up are left out by ~word.
+constexpr std::uint64_t UpperCased(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const std::uint64_t low = word & kLow7;
+  const std::uint64_t atLeastA = low + 0x1F1F1F1F1F1F1F1F;
+  const std::uint64_t pastZ = low + 0x0505050505050505;
+  const std::uint64_t lower = atLeastA & ~pastZ & ~word & kHigh;
+  return word ^ (lower >> 2);
+}
+static_assert(UpperCased(std::uint64_t{0x60617A7B41E1FA00}) == 0x60415A7B41E1FA00);
+
 // Only a-z: the PC character set's accented letters are stored as they came.
-void UpperCaseStart(RaceSetupRecord& record, SetupField field, std::size_t length) {
-  std::uint8_t* start = FieldStart(record, field);
-  for (std::size_t i = 0; i < length; ++i) {
-    if (start[i] >= 'a' && start[i] <= 'z') start[i] = static_cast<std::uint8_t>(start[i] - 32);
+// A full-width name, the usual case, goes as two words and a byte.
+void AssignUpperCased(RaceSetupRecord& record, SetupField field, std::string_view text) {
+  static_assert(kNameLength > 16 && kNameWidth >= kNameLength);
+  std::uint8_t* out = FieldStart(record, field);
+  std::size_t done = 0;
+  if (text.size() == kNameLength) {
+    for (; done < 16; done += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + done, 8);
+      word = UpperCased(word);
+      std::memcpy(out + done, &word, 8);
+    }
   }
+  for (; done < text.size(); ++done) out[done] = UpperCased(static_cast<std::uint8_t>(text[done]));
+  std::memset(out + done, ' ', kNameWidth - done);
 }
 
 }  // namespace
@@ -65,10 +94,8 @@ void ConvertSetupLine(std::string_view setupLine, const ConfigRecord& config,
   StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(raceNumber));
 
   for (int k = 1; k <= kNameCount; ++k) {
-    const SetupField name = NameField(k);
     const std::size_t column = kNameLength * static_cast<std::size_t>(k) - 16;
-    UpperCaseStart(record, name,
-                   AssignFixedWidth(record, name, ColumnSlice(setupLine, column, kNameLength)));
+    AssignUpperCased(record, NameField(k), ColumnSlice(setupLine, column, kNameLength));
   }
 
   AssignFixedWidth(record, SetupField::kNameMarks, std::string_view());

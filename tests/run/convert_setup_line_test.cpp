@@ -142,6 +142,25 @@ TEST(ConvertSetupLine, NamesAreUpperCasedInAToZOnlyAndCutAtFixedColumns) {
             "~                   ");
 }
 
+// Every byte value, in full-width names (handled a word at a time) and alone.
+TEST(ConvertSetupLine, UpperCasingChangesExactlyTheBytesAToZ) {
+  const auto expected = [](int byte) {
+    return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
+  };
+  for (int start = 0; start < 256; start += 17) {
+    std::string line;
+    std::string name;
+    for (int i = 0; i < 17; ++i) {
+      line += static_cast<char>((start + i) % 256);
+      name += expected((start + i) % 256);
+    }
+    EXPECT_EQ(Converted(line).substr(16, 20), name + "   ") << start;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(Converted(std::string(1, static_cast<char>(byte)))[16], expected(byte)) << byte;
+  }
+}
+
 TEST(ConvertSetupLine, RaceNumberIsStoredRoundedAsLittleEndian) {
   const struct {
     std::string columns;  // from column 229
