@@ -1,0 +1,98 @@
+// Micro-benchmarks of the per-line work: ConvertSetupLine on full and short
+// lines, and NumericValue on the texts the race-number columns hold and on
+// longer numbers that take the slower paths.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_record.h"
+#include "run/convert_setup_line.h"
+#include "run/numeric_value.h"
+
+namespace setupcnv {
+namespace {
+
+std::string FullLine(int raceNumber) {
+  static constexpr std::string_view kNames[] = {"Silver Arrow", "morning glory", "Dancing Brave",
+                                                "red rum",      "Shergar",       "desert orchid",
+                                                "Night Nurse",  "Arkle",         "golden miller"};
+  std::string line;
+  for (const std::string_view name : kNames) line.append(name).append(17 - name.size(), ' ');
+  line.append(63, ' ');
+  line += "AB21";
+  line += "Newmkt ";
+  line += static_cast<char>('0' + raceNumber % 10);
+  line += std::to_string(10 + raceNumber % 90);
+  return line;
+}
+
+ConfigRecord Config() {
+  ConfigRecord config;
+  config.bytes[48] = 'X';
+  config.bytes[49] = 'Y';
+  config.bytes[88] = 0x34;
+  config.bytes[89] = 0x12;
+  return config;
+}
+
+void BM_ConvertSetupLine_Full(benchmark::State& state) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 64; ++i) lines.push_back(FullLine(i));
+  const ConfigRecord config = Config();
+  RaceSetupRecord record;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    ConvertSetupLine(lines[next++ & 63], config, record);
+    benchmark::DoNotOptimize(record.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * 230);
+}
+BENCHMARK(BM_ConvertSetupLine_Full);
+
+void BM_ConvertSetupLine_Short(benchmark::State& state) {
+  const std::string line = "Silver Arrow";
+  const ConfigRecord config = Config();
+  RaceSetupRecord record;
+  for (auto _ : state) {
+    ConvertSetupLine(line, config, record);
+    benchmark::DoNotOptimize(record.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConvertSetupLine_Short);
+
+template <std::size_t N>
+void RunNumericValue(benchmark::State& state, const std::string_view (&texts)[N]) {
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NumericValue(texts[next]));
+    next = next + 1 == N ? 0 : next + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+constexpr std::string_view kRaceNumberTexts[] = {"12", " 7", "7 ", "  ", "-3", "99", "&5", ".5"};
+constexpr std::string_view kLongTexts[] = {"123.456", "1.5E+1", "&HFF", "32767%", "1.2345@"};
+constexpr std::string_view kSlowTexts[] = {"12345678901234567890123", "1e-30", "1.5e300"};
+
+void BM_NumericValue_RaceNumber(benchmark::State& state) {
+  RunNumericValue(state, kRaceNumberTexts);
+}
+BENCHMARK(BM_NumericValue_RaceNumber);
+
+void BM_NumericValue_Longer(benchmark::State& state) { RunNumericValue(state, kLongTexts); }
+BENCHMARK(BM_NumericValue_Longer);
+
+void BM_NumericValue_BeyondFastPath(benchmark::State& state) { RunNumericValue(state, kSlowTexts); }
+BENCHMARK(BM_NumericValue_BeyondFastPath);
+
+}  // namespace
+}  // namespace setupcnv
+
+BENCHMARK_MAIN();
