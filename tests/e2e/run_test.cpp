@@ -66,18 +66,6 @@ class RunTest : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
   }
 
-  static std::string Dump(const TmuxSession& tmux) {
-    std::string all;
-    for (const auto& row : tmux.Screen()) all += row + "\n";
-    return all;
-  }
-
-  static std::string Text(const TmuxSession& tmux, int row, int column, int length) {
-    std::string text;
-    for (int c = column; c < column + length; ++c) text += tmux.CellAt(row, c).glyph;
-    return text;
-  }
-
   Workspace workspace;
 };
 
@@ -86,10 +74,10 @@ TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
   auto tmux = Start();
   WaitForPrompt(*tmux);
   EXPECT_EQ(tmux->Row(1), "   Furlongworks              SETUP.TXT to RACESETUP Conversion");
-  EXPECT_EQ(Text(*tmux, 8, 12, 55), "Enter name of file to convert ( SETUP.TXT is default ) ");
-  EXPECT_EQ(Text(*tmux, 9, 33, 15), "[             ]");
-  EXPECT_EQ(Text(*tmux, 5, 10, 3), "┌──");
-  EXPECT_EQ(Text(*tmux, 15, 69, 3), "──┘");
+  EXPECT_EQ(CellText(*tmux, 8, 12, 55), "Enter name of file to convert ( SETUP.TXT is default ) ");
+  EXPECT_EQ(CellText(*tmux, 9, 33, 15), "[             ]");
+  EXPECT_EQ(CellText(*tmux, 5, 10, 3), "┌──");
+  EXPECT_EQ(CellText(*tmux, 15, 69, 3), "──┘");
   // PC red is terminal colour 1, yellow (14) the bright form of 3, cyan 6, blue 4.
   TmuxCell title = tmux->CellAt(1, 80);
   EXPECT_EQ(title.bg, 1);
@@ -216,7 +204,7 @@ TEST_F(ProgressTest, ShorterProgressLeavesTheLongerOnesTail) {
   tmux->SendKeys({"Enter"});
   Feed(SetupLine(kAscot) + "\r\n");
   ASSERT_TRUE(tmux->WaitForText("ASCOT    Race#  1")) << Dump(*tmux);
-  EXPECT_EQ(Text(*tmux, 9, 34, 9), "SETUP.TXT");
+  EXPECT_EQ(CellText(*tmux, 9, 34, 9), "SETUP.TXT");
   EXPECT_EQ(tmux->CellAt(10, 15).fg, 11);  // yellow on cyan
   EXPECT_EQ(tmux->CellAt(10, 15).bg, 6);
   // A line that ends inside the race label: 4 label characters, no race number.
@@ -248,10 +236,10 @@ TEST_F(ProgressTest, NameOfFortyEightCharactersIsShownAgainFromRowTen) {
   Feed(SetupLine(kAscot) + "\r\n");
   ASSERT_TRUE(tmux->WaitForText("ASCOT    Race#  1")) << Dump(*tmux);
   // Typed: 47 characters fill row 9 from column 34, the 48th wraps to row 10.
-  EXPECT_EQ(Text(*tmux, 9, 34, 47), name.substr(0, 47));
+  EXPECT_EQ(CellText(*tmux, 9, 34, 47), name.substr(0, 47));
   // Shown again after the open: too long for the rest of row 9, so from row 10, column 1;
   // the progress line then overwrites it from column 15.
-  EXPECT_EQ(Text(*tmux, 10, 1, 14), name.substr(0, 14));
+  EXPECT_EQ(CellText(*tmux, 10, 1, 14), name.substr(0, 14));
   close(feed);
   feed = -1;
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);

@@ -43,12 +43,6 @@ class WaysOutTest : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
   }
 
-  static std::string Dump(const TmuxSession& tmux) {
-    std::string all;
-    for (const auto& row : tmux.Screen()) all += row + "\n";
-    return all;
-  }
-
   static bool StillRunning(const TmuxSession& tmux) {
     return !tmux.WaitForExit(std::chrono::milliseconds(300)).has_value();
   }
@@ -67,7 +61,7 @@ TEST_F(WaysOutTest, MissingSetupFileHandsOffAtOnceWithTheScreenAsItWas) {
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
   EXPECT_NE(tmux->Row(8).find("Enter name of file to convert"), std::string::npos);
-  EXPECT_EQ(tmux->Row(9).substr(32, 10), "[NOPE.TXT ");
+  EXPECT_EQ(CellText(*tmux, 9, 33, 10), "[NOPE.TXT ");
   EXPECT_EQ(workspace.Read("racesetu.fil"), "");
   ExpectTerminalRestored();
 }
@@ -224,7 +218,7 @@ TEST_F(WaysOutTest, CtrlCAtThePromptIsTheBreakEnd) {
   tmux->SendText("SET");
   tmux->SendKeys({"C-c"});
   ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
-  EXPECT_EQ(tmux->Row(9).substr(33, 10), "SET*Break*");
+  EXPECT_EQ(CellText(*tmux, 9, 34, 10), "SET*Break*");
   EXPECT_TRUE(StillRunning(*tmux));
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), 0) << Dump(*tmux);

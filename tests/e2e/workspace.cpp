@@ -1,5 +1,7 @@
 #include "e2e/workspace.h"
 
+#include "support/tmux_session.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +90,24 @@ std::string SetupLine(const SetupLineFields& fields) {
   line += fields.line_code1 + fields.line_code2 + fields.code_switch + fields.race_label +
           fields.race_number;
   return line;
+}
+
+
+
+std::string CellText(const TmuxSession& tmux, int row, int column, int length) {
+  CellGrid grid = tmux.Cells();
+  std::string text;
+  for (int c = column; c < column + length; ++c)
+    text += row <= static_cast<int>(grid.size()) && c <= static_cast<int>(grid[row - 1].size())
+                ? grid[row - 1][c - 1].glyph
+                : " ";
+  return text;
+}
+
+std::string Dump(const TmuxSession& tmux) {
+  std::string all;
+  for (const auto& row : tmux.Screen()) all += row + "\n";
+  return all;
 }
 
 }  // namespace setupcnv::testing

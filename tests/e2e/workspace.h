@@ -52,4 +52,10 @@ struct SetupLineFields {
 };
 std::string SetupLine(const SetupLineFields& fields);
 
+class TmuxSession;
+// The glyphs of `length` cells from (row, column) on.
+std::string CellText(const TmuxSession& tmux, int row, int column, int length);
+// The whole screen as text, for failure messages.
+std::string Dump(const TmuxSession& tmux);
+
 }  // namespace setupcnv::testing

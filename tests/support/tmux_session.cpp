@@ -130,9 +130,10 @@ void ApplySgr(std::string_view parameters, TmuxCell& pen) {
 }
 
 // One row of `capture-pane -p -e -N` output as cells (wide characters are not expected).
-std::vector<TmuxCell> ParseRow(std::string_view line, int columns) {
+// tmux sends an attribute only when it changes, across line ends too, so the
+// pen carries over from the row before.
+std::vector<TmuxCell> ParseRow(std::string_view line, int columns, TmuxCell& pen) {
   std::vector<TmuxCell> cells;
-  TmuxCell pen;
   bool line_drawing = false;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -331,9 +332,10 @@ std::string TmuxSession::Row(int row) const {
 CellGrid TmuxSession::Cells() const {
   int columns = std::stoi(Format("#{pane_width}"));
   CellGrid grid;
+  TmuxCell pen;
   for (const std::string& line :
        SplitLines(Tmux({"capture-pane", "-p", "-e", "-N", "-t", kSessionName}))) {
-    grid.push_back(ParseRow(line, columns));
+    grid.push_back(ParseRow(line, columns, pen));
   }
   return grid;
 }
