@@ -132,7 +132,9 @@ void AddDigit(DecimalDigits& digits, NumberForm& form, bool afterPoint, unsigned
   }
 }
 
-double ExactlyRounded(std::string_view text, std::size_t begin, std::size_t end) {
+// `power` only tells an overflow from an underflow when from_chars finds the
+// number out of range.
+double ExactlyRounded(std::string_view text, std::size_t begin, std::size_t end, int power) {
   std::string compact;
   for (std::size_t i = begin; i < end; ++i) {
     const char c = text[i];
@@ -142,8 +144,7 @@ double ExactlyRounded(std::string_view text, std::size_t begin, std::size_t end)
   double value = 0;
   const auto result = std::from_chars(compact.data(), compact.data() + compact.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    const bool tiny = compact.find("e-") != std::string::npos;
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    value = power < 0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
   return value;
 }
@@ -202,7 +203,7 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
     const auto significand = static_cast<double>(digits.significand);
     value = power >= 0 ? significand * kPowersOfTen[power] : significand / kPowersOfTen[-power];
   } else {
-    value = ExactlyRounded(text, begin, at);
+    value = ExactlyRounded(text, begin, at, power);
   }
   return form.negative ? -value : value;
 }

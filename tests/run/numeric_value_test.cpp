@@ -79,6 +79,8 @@ constexpr ValueCase kLongerCases[] = {
     {"0.000000000000000000000000001", 1e-27},
     {"1e400", INFINITY},
     {"1e-400", 0},
+    {"100000000000000000000000e-420", 0},
+    {"0.00000000000000000000000001e400", INFINITY},
 };
 
 constexpr std::string_view kTypeMismatchTexts[] = {
