@@ -1,0 +1,37 @@
+#include "files/current_directory.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "files/run_error.h"
+
+namespace setupcnv {
+
+std::optional<std::string> HostWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  // Linux reports a directory outside the root as "(unreachable)/...".
+  if (buffer[0] != '/') return std::nullopt;
+  return std::string(buffer.data());
+}
+
+std::string CurrentDirectoryText(std::string_view hostPath) {
+  std::string text = "C:";
+  text += hostPath;
+  for (std::size_t i = 2; i < text.size(); ++i)
+    if (text[i] == '/') text[i] = '\\';
+  return text;
+}
+
+std::string CurrentDirectoryText() {
+  std::optional<std::string> working = HostWorkingDirectory();
+  if (!working) RaiseError(error::kDeviceUnavailable);
+  return CurrentDirectoryText(*working);
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,177 @@
+#include "files/dos_name.h"
+
+#include "files/current_directory.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 129;
+constexpr std::size_t kNamePartLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+constexpr std::string_view kForbiddenCharacters = "\"+,:;<=>[]|";
+constexpr std::string_view kWildcards = "*?";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsForbidden(char c) {
+  return static_cast<unsigned char>(c) < 32 ||
+         kForbiddenCharacters.find(c) != std::string_view::npos;
+}
+
+// Calls visit(piece, isLast) for each piece of `path` between separators;
+// an empty path is one empty piece.
+template <typename Visit>
+void ForEachPiece(std::string_view path, Visit visit) {
+  for (;;) {
+    std::size_t end = 0;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end == path.size()) return visit(path, true);
+    visit(path.substr(0, end), false);
+    path.remove_prefix(end + 1);
+  }
+}
+
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// `path` begins with `directory` and a separator follows it. Letter case and
+// the kind of separator do not count, since the normalised text has neither.
+bool BeginsWithDirectory(std::string_view path, std::string_view directory) {
+  if (path.size() <= directory.size()) return false;
+  for (std::size_t i = 0; i < directory.size(); ++i) {
+    bool bothSeparators = IsSeparator(path[i]) && IsSeparator(directory[i]);
+    if (!bothSeparators && UpperChar(path[i]) != UpperChar(directory[i])) return false;
+  }
+  return IsSeparator(path[directory.size()]);
+}
+
+class NameBuilder {
+ public:
+  // The working directory comes from the host: its components are kept as
+  // the host spells them and are not held to the rules.
+  void AddWorkingDirectory(std::string_view workingPath) {
+    ForEachPiece(workingPath, [&](std::string_view piece, bool) {
+      if (!piece.empty()) Push({UpperCase(piece), std::string(piece), std::string(piece)});
+    });
+    name_.workingComponents = name_.components.size();
+    name_.wholeWorkingDirectory = true;
+  }
+
+  void Add(std::string_view piece, bool isLast) {
+    if (piece.empty()) {
+      // A doubled separator means nothing; a final one names the directory itself.
+      if (isLast) Push({});
+      return;
+    }
+    if (piece == ".") return;
+    if (piece == "..") return Pop();
+    std::optional<std::string> spelling = ShortComponent(piece);
+    if (!spelling) RaiseError(error::kBadFileName);
+    Push({UpperCase(*spelling), std::move(*spelling), std::string(piece)});
+  }
+
+  DosName Finish() && {
+    if (name_.components.empty()) Push({});
+    const DosComponent& last = name_.components.back();
+    if (name_.components.size() > name_.workingComponents &&
+        last.given.find_first_of(kWildcards) != std::string::npos)
+      RaiseError(error::kBadFileName);
+    name_.text = "C:";
+    for (const DosComponent& component : name_.components) {
+      name_.text += '\\';
+      name_.text += component.name;
+    }
+    return std::move(name_);
+  }
+
+ private:
+  void Push(DosComponent component) {
+    length_ += 1 + component.name.size();
+    if (length_ > kMaxNameLength) RaiseError(error::kBadFileName);
+    name_.components.push_back(std::move(component));
+  }
+
+  void Pop() {
+    if (name_.components.empty()) RaiseError(error::kBadFileName);
+    length_ -= 1 + name_.components.back().name.size();
+    name_.components.pop_back();
+    if (name_.components.size() < name_.workingComponents) {
+      name_.workingComponents = name_.components.size();
+      name_.wholeWorkingDirectory = false;
+    }
+  }
+
+  DosName name_;
+  std::size_t length_ = 2;  // the drive and its colon
+};
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
+std::optional<std::string> ShortComponent(std::string_view component) {
+  if (component.empty() || component.front() == '.') return std::nullopt;
+  std::string spelling;
+  bool hasDot = false;
+  std::size_t partLength = 0;  // of the name part, then of the extension
+  for (char c : component) {
+    if (IsForbidden(c)) return std::nullopt;
+    if (c == '.') {
+      if (hasDot) return std::nullopt;
+      hasDot = true;
+      partLength = 0;
+      spelling += c;
+      continue;
+    }
+    if (!hasDot && partLength == kNamePartLength) {
+      hasDot = true;
+      partLength = 0;
+      spelling += '.';
+    }
+    if (hasDot && partLength == kExtensionLength) continue;
+    spelling += c;
+    ++partLength;
+  }
+  return spelling;
+}
+
+DosName ParseDosName(std::string_view name, std::optional<std::string_view> currentDirectory) {
+  if (name.empty()) RaiseError(error::kBadFileNameOrNumber);
+  std::string_view path = name;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (path[0] != 'C' && path[0] != 'c') RaiseError(error::kDeviceUnavailable);
+    path.remove_prefix(2);
+  }
+  // The current-directory text without its drive: \home\al, or \ for the root.
+  std::optional<std::string_view> workingPath;
+  if (currentDirectory && currentDirectory->size() >= 2) workingPath = currentDirectory->substr(2);
+
+  NameBuilder builder;
+  if (path.empty() || !IsSeparator(path.front())) {
+    if (!workingPath) RaiseError(error::kDeviceUnavailable);
+    builder.AddWorkingDirectory(*workingPath);
+  } else if (workingPath && workingPath->size() > 1 && BeginsWithDirectory(path, *workingPath)) {
+    // An absolute name built from the current-directory text, as DataDir may
+    // be, or a name normalised before.
+    builder.AddWorkingDirectory(*workingPath);
+    path.remove_prefix(workingPath->size());
+  }
+  ForEachPiece(path, [&](std::string_view piece, bool isLast) { builder.Add(piece, isLast); });
+  return std::move(builder).Finish();
+}
+
+std::string NormaliseName(std::string_view name, std::optional<std::string_view> currentDirectory) {
+  return ParseDosName(name, currentDirectory).text;
+}
+
+std::string NormaliseName(std::string_view name) {
+  std::optional<std::string> working = HostWorkingDirectory();
+  if (!working) return NormaliseName(name, std::nullopt);
+  return NormaliseName(name, CurrentDirectoryText(*working));
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,55 @@
+#include "files/host_errors.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+struct HostErrorMapping {
+  std::optional<HostCall> call;  // none: whatever the call
+  int errnoValue;
+  int number;
+};
+
+// Entries for one call come before the general ones, so they take precedence.
+constexpr HostErrorMapping kHostErrors[] = {
+    // O_CREAT reports a missing directory on the way as ENOENT.
+    {HostCall::kCreate, ENOENT, error::kPathNotFound},
+    {HostCall::kCreate, ENOSPC, error::kTooManyFiles},
+    {HostCall::kCreate, EDQUOT, error::kTooManyFiles},
+    {HostCall::kWrite, ENOSPC, error::kDiskFull},
+    {HostCall::kWrite, EFBIG, error::kDiskFull},
+    {HostCall::kWrite, EDQUOT, error::kDiskFull},
+    {std::nullopt, ENOENT, error::kFileNotFound},
+    {std::nullopt, ENOTDIR, error::kPathNotFound},
+    {std::nullopt, EMFILE, error::kTooManyFiles},
+    {std::nullopt, ENFILE, error::kTooManyFiles},
+    {std::nullopt, EACCES, error::kPathFileAccessError},
+    {std::nullopt, EPERM, error::kPathFileAccessError},
+    {std::nullopt, EISDIR, error::kPathFileAccessError},
+    {std::nullopt, EROFS, error::kPermissionDenied},
+    // Held by another program: a running executable, a busy device, a mandatory lock.
+    {std::nullopt, ETXTBSY, error::kPermissionDenied},
+    {std::nullopt, EBUSY, error::kPermissionDenied},
+    {std::nullopt, EAGAIN, error::kPermissionDenied},
+    {std::nullopt, ENOMEM, error::kOutOfMemory},
+    {std::nullopt, EIO, error::kDeviceIoError},
+};
+
+}  // namespace
+
+int HostErrorNumber(int errnoValue, HostCall call) {
+  for (const HostErrorMapping& mapping : kHostErrors)
+    if (mapping.errnoValue == errnoValue && (!mapping.call || *mapping.call == call))
+      return mapping.number;
+  return error::kDeviceIoError;
+}
+
+void RaiseHostError(int errnoValue, HostCall call, SourcePoint where) {
+  RaiseError(HostErrorNumber(errnoValue, call), where);
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,18 @@
+#pragma once
+// The one place where a failed host call's errno becomes a run-time error.
+
+#include "files/run_error.h"
+
+namespace setupcnv {
+
+// What the program was doing when the host refused: the same errno means
+// different things when opening, creating, reading or writing a file.
+enum class HostCall { kOpen, kCreate, kRead, kWrite };
+
+// The run-time error number for `errnoValue` returned by `call`.
+int HostErrorNumber(int errnoValue, HostCall call);
+
+[[noreturn]] void RaiseHostError(int errnoValue, HostCall call,
+                                 SourcePoint where = SourcePoint::Here());
+
+}  // namespace setupcnv

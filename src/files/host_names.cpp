@@ -1,0 +1,115 @@
+#include "files/host_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "files/current_directory.h"
+#include "files/host_errors.h"
+
+namespace setupcnv {
+namespace {
+
+// The directory is empty for the root, so that joining never doubles a slash.
+std::string Join(std::string_view directory, std::string_view entry) {
+  std::string path(directory);
+  path += '/';
+  path += entry;
+  return path;
+}
+
+struct Candidate {
+  std::string entry;
+  // Higher wins: equal ignoring case (3 in the caller's spelling, else 2) beats
+  // equal by the short form (1 in the caller's spelling, else 0).
+  int rank = 0;
+
+  bool Beats(const Candidate& other) const {
+    return rank != other.rank ? rank > other.rank : entry < other.entry;
+  }
+};
+
+std::optional<Candidate> Rank(std::string_view entry, const DosComponent& component) {
+  if (UpperCase(entry) == component.name)
+    return Candidate{std::string(entry), entry == component.spelling ? 3 : 2};
+  std::optional<std::string> shortForm = ShortComponent(entry);
+  if (!shortForm || UpperCase(*shortForm) != component.name) return std::nullopt;
+  return Candidate{std::string(entry), entry == component.given ? 1 : 0};
+}
+
+enum class Lookup { kFound, kNoEntry, kNoDirectory };
+
+// Finds `component` in `directory`; on kFound, `entry` holds the host's name.
+Lookup FindEntry(const std::string& directory, const DosComponent& component, std::string& entry) {
+  std::string listed = directory.empty() ? "/" : directory;
+  struct stat status;
+  if (lstat(Join(directory, component.spelling).c_str(), &status) == 0) {
+    entry = component.spelling;
+    return Lookup::kFound;
+  }
+  if (errno == ENOTDIR) return Lookup::kNoDirectory;
+  if (errno != ENOENT) RaiseHostError(errno, HostCall::kOpen);
+
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(listed.c_str()), closedir);
+  if (!dir) {
+    if (errno == ENOENT || errno == ENOTDIR) return Lookup::kNoDirectory;
+    // A directory that may be searched but not listed: only the exact spelling can be had.
+    if (errno == EACCES) return Lookup::kNoEntry;
+    RaiseHostError(errno, HostCall::kOpen);
+  }
+  std::optional<Candidate> best;
+  errno = 0;
+  while (const dirent* item = readdir(dir.get())) {
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    std::optional<Candidate> candidate = Rank(name, component);
+    if (candidate && (!best || candidate->Beats(*best))) best = std::move(candidate);
+  }
+  if (errno != 0) RaiseHostError(errno, HostCall::kRead);
+  if (!best) return Lookup::kNoEntry;
+  entry = std::move(best->entry);
+  return Lookup::kFound;
+}
+
+}  // namespace
+
+HostMatch FindOnHost(const DosName& name, std::string_view workingDirectory) {
+  const auto& components = name.components;
+  std::string path;
+  std::size_t next = 0;
+  if (name.wholeWorkingDirectory) {
+    path = workingDirectory == "/" ? "" : workingDirectory;
+    next = name.workingComponents;
+  }
+  // What ".." left of the working directory: its parents, spelled as the host spells them.
+  for (; next < name.workingComponents; ++next) path = Join(path, components[next].spelling);
+
+  for (; next < components.size(); ++next) {
+    const DosComponent& component = components[next];
+    if (component.name.empty()) break;  // a final separator: the directory itself
+    std::string entry;
+    switch (FindEntry(path, component, entry)) {
+      case Lookup::kFound:
+        path = Join(path, entry);
+        break;
+      case Lookup::kNoEntry:
+        if (next + 1 == components.size())
+          return {HostMatch::kMissingFile, Join(path, component.spelling)};
+        return {HostMatch::kMissingDirectory, {}};
+      case Lookup::kNoDirectory:
+        return {HostMatch::kMissingDirectory, {}};
+    }
+  }
+  return {HostMatch::kFound, path.empty() ? "/" : path};
+}
+
+HostMatch FindOnHost(std::string_view name) {
+  std::optional<std::string> working = HostWorkingDirectory();
+  if (!working) return FindOnHost(ParseDosName(name, std::nullopt), {});
+  return FindOnHost(ParseDosName(name, CurrentDirectoryText(*working)), *working);
+}
+
+}  // namespace setupcnv

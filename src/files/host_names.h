@@ -1,0 +1,32 @@
+#pragma once
+// Finding a DOS name on a host whose names are case-sensitive and long.
+//
+// Each component is matched in its directory: an entry whose name equals it
+// ignoring case wins; otherwise one whose own 8.3 short form equals it. Among
+// several, the caller's exact spelling goes first, then byte order. The part
+// of a name that stands for the working directory is the working directory
+// itself, never a look-alike.
+
+#include <string>
+#include <string_view>
+
+#include "files/dos_name.h"
+
+namespace setupcnv {
+
+struct HostMatch {
+  enum Result { kFound, kMissingFile, kMissingDirectory };
+  Result result = kMissingDirectory;
+  // kFound: the host path of the entry. kMissingFile: where to create the
+  // file, in the caller's spelling (racesetu.fil stays racesetu.fil).
+  std::string path;
+};
+
+// Normalises `name` first (raising 52, 64 or 68 as the name rules say).
+HostMatch FindOnHost(std::string_view name);
+
+// `workingDirectory` is the host path that `name`'s working-directory part
+// stands for.
+HostMatch FindOnHost(const DosName& name, std::string_view workingDirectory);
+
+}  // namespace setupcnv

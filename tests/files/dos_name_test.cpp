@@ -1,0 +1,164 @@
+#include "files/dos_name.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "files/current_directory.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+struct NameCase {
+  std::string name;
+  std::optional<std::string> currentDirectory;
+  std::string expected;  // the normalised text, or empty when `error` is raised
+  int error = 0;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.name << '"'; }
+
+const std::optional<std::string> kRacing = "C:\\RACING";
+const std::optional<std::string> kDotted = "C:\\home\\al\\.racing";  // no DOS name
+const std::optional<std::string> kRoot = "C:\\";
+const std::optional<std::string> kNoDirectory = std::nullopt;
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  while (times-- > 0) text += piece;
+  return text;
+}
+
+const NameCase kNameCases[] = {
+    // Drive and directory.
+    {"C:\\DATA\\95\\racesetu.fil", kRacing, "C:\\DATA\\95\\RACESETU.FIL"},
+    {"c:/data/95/racesetu.fil", kRacing, "C:\\DATA\\95\\RACESETU.FIL"},
+    {"setup.txt", kRacing, "C:\\RACING\\SETUP.TXT"},
+    {"c:fwconfig.sys", kRacing, "C:\\RACING\\FWCONFIG.SYS"},
+    {"\\flngwrks.exe", kRacing, "C:\\FLNGWRKS.EXE"},
+    {"D:\\DATA\\95\\racesetu.fil", kRacing, "", error::kDeviceUnavailable},
+    {"d:setup.txt", kRacing, "", error::kDeviceUnavailable},
+    {"1:setup.txt", kRacing, "", error::kDeviceUnavailable},
+    {"", kRacing, "", error::kBadFileNameOrNumber},
+    {"setup.txt", kNoDirectory, "", error::kDeviceUnavailable},
+    {"C:\\setup.txt", kNoDirectory, "C:\\SETUP.TXT"},
+    // 8.3: a dot before the ninth character, the extension cut at three.
+    {"ABCDEFGHIJ", kRacing, "C:\\RACING\\ABCDEFGH.IJ"},
+    {"abcdefghijklmn", kRacing, "C:\\RACING\\ABCDEFGH.IJK"},
+    {"abcdefghij.txt", kRacing, "", error::kBadFileName},
+    {"ABCDEFGH.TXT", kRacing, "C:\\RACING\\ABCDEFGH.TXT"},
+    {"FILE.TEXT", kRacing, "C:\\RACING\\FILE.TEX"},
+    {"SETUP.TXT ", kRacing, "C:\\RACING\\SETUP.TXT"},
+    {"MY FILE.TXT", kRacing, "C:\\RACING\\MY FILE.TXT"},
+    {"LONGDIRECTORY\\x", kRacing, "C:\\RACING\\LONGDIRE.CTO\\X"},
+    {"A.B.C", kRacing, "", error::kBadFileName},
+    {"NAME.", kRacing, "C:\\RACING\\NAME."},
+    // Only a to z change case.
+    {"\xe9t\xe9~!#\x7f", kRacing, "C:\\RACING\\\xe9T\xe9~!#\x7f"},
+    // "." and "..", and dots that begin a component.
+    {".\\setup.txt", kRacing, "C:\\RACING\\SETUP.TXT"},
+    {"..\\setup.txt", kRacing, "C:\\SETUP.TXT"},
+    {"C:\\DATA\\95\\..\\..\\X", kRacing, "C:\\X"},
+    {"..\\..\\setup.txt", kRacing, "", error::kBadFileName},
+    {"C:\\..", kRacing, "", error::kBadFileName},
+    {"..\\x", kRoot, "", error::kBadFileName},
+    {".x", kRacing, "", error::kBadFileName},
+    {"..x", kRacing, "", error::kBadFileName},
+    {"...", kRacing, "", error::kBadFileName},
+    {"C:\\DATA\\.95\\X", kRacing, "", error::kBadFileName},
+    // Separators.
+    {"C:\\DATA\\\\95//X", kRacing, "C:\\DATA\\95\\X"},
+    {"C:\\DATA\\", kRacing, "C:\\DATA\\"},
+    {"C:\\", kRacing, "C:\\"},
+    {"C:\\DATA\\..", kRacing, "C:\\"},
+    {"C:", kRacing, "C:\\RACING\\"},
+    // Wildcards only in the last component.
+    {"C:\\A*\\B?\\X", kRacing, "C:\\A*\\B?\\X"},
+    {"C:\\DATA\\*.TXT", kRacing, "", error::kBadFileName},
+    {"SETUP.TX?", kRacing, "", error::kBadFileName},
+    {"SETUP.TXT*", kRacing, "", error::kBadFileName},
+    // The length, the drive included.
+    {"C:" + Repeat("\\AAAAAAAA", 13) + "\\ABCDEFG.I", kRacing,
+     "C:" + Repeat("\\AAAAAAAA", 13) + "\\ABCDEFG.I"},
+    {"C:" + Repeat("\\AAAAAAAA", 13) + "\\ABCDEFG.IJ", kRacing, "", error::kBadFileName},
+    // It bounds the text on its way, even where a ".." would shorten it again.
+    {"C:" + Repeat("\\AAAAAAAA", 15) + "\\..\\..\\X", kRacing, "", error::kBadFileName},
+    // The working directory is the host's: upper-cased, but not held to the rules.
+    {"racesetu.fil", kDotted, "C:\\HOME\\AL\\.RACING\\RACESETU.FIL"},
+    {"C:\\home\\al\\.racing\\racesetu.fil", kDotted, "C:\\HOME\\AL\\.RACING\\RACESETU.FIL"},
+    {"\\home/al/.racing\\racesetu.fil", kDotted, "C:\\HOME\\AL\\.RACING\\RACESETU.FIL"},
+    {"C:\\HOME\\AL\\.RACING\\RACESETU.FIL", kDotted, "C:\\HOME\\AL\\.RACING\\RACESETU.FIL"},
+    {"..\\racesetu.fil", kDotted, "C:\\HOME\\AL\\RACESETU.FIL"},
+    {"fwconfig.sys", "C:\\srv\\fw.v2.1", "C:\\SRV\\FW.V2.1\\FWCONFIG.SYS"},
+    {"C:\\home\\al\\.racing\\.x", kDotted, "", error::kBadFileName},
+    {"C:\\home\\al\\.racing95\\racesetu.fil", kDotted, "", error::kBadFileName},
+    {"C:\\home\\al\\.racing", kDotted, "", error::kBadFileName},
+    {"C:\\\\racesetu.fil", kRoot, "C:\\RACESETU.FIL"},
+    {"x", "C:\\" + Repeat("w", 124), "C:\\" + Repeat("W", 124) + "\\X"},
+    {"xy", "C:\\" + Repeat("w", 124), "", error::kBadFileName},
+};
+
+class NormaliseNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NormaliseNameTest, GivesTheTextOrTheError) {
+  const NameCase& c = GetParam();
+  auto normalise = [&](std::string_view name) {
+    return NormaliseName(name, c.currentDirectory
+                                   ? std::optional<std::string_view>(*c.currentDirectory)
+                                   : std::nullopt);
+  };
+  if (c.error != 0) {
+    try {
+      std::string text = normalise(c.name);
+      ADD_FAILURE() << "gave " << text << " instead of error " << c.error;
+    } catch (const RunError& raised) {
+      EXPECT_EQ(raised.number(), c.error);
+    }
+    return;
+  }
+  std::string text = normalise(c.name);
+  EXPECT_EQ(text, c.expected);
+  // A normalised name names the same file again.
+  EXPECT_EQ(normalise(text), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NormaliseNameTest, ::testing::ValuesIn(kNameCases));
+
+TEST(NormaliseNameTest, RefusesEachForbiddenCharacter) {
+  std::string forbidden = "\"+,:;<=>[]|\t\x01\x1f";
+  forbidden += '\0';
+  for (char c : forbidden) {
+    std::string name = "AB" + std::string(1, c) + "C";
+    try {
+      NormaliseName(name, "C:\\");
+      ADD_FAILURE() << "accepted code " << int(c);
+    } catch (const RunError& raised) {
+      EXPECT_EQ(raised.number(), error::kBadFileName) << "code " << int(c);
+    }
+  }
+}
+
+TEST(ParseDosNameTest, KeepsTheCallersSpellingAndTheWorkingPart) {
+  DosName name = ParseDosName("sub\\LongFileName", "C:\\home\\.al");
+  ASSERT_EQ(name.components.size(), 4u);
+  EXPECT_EQ(name.workingComponents, 2u);
+  EXPECT_TRUE(name.wholeWorkingDirectory);
+  EXPECT_EQ(name.components[1].spelling, ".al");
+  EXPECT_EQ(name.components[3].name, "LONGFILE.NAM");
+  EXPECT_EQ(name.components[3].spelling, "LongFile.Nam");
+  EXPECT_EQ(name.components[3].given, "LongFileName");
+
+  DosName parent = ParseDosName("..\\x", "C:\\home\\.al");
+  EXPECT_EQ(parent.workingComponents, 1u);
+  EXPECT_FALSE(parent.wholeWorkingDirectory);
+}
+
+TEST(CurrentDirectoryTextTest, IsTheDriveAndTheHostPathWithBackslashes) {
+  EXPECT_EQ(CurrentDirectoryText("/"), "C:\\");
+  EXPECT_EQ(CurrentDirectoryText("/home/al/.racing"), "C:\\home\\al\\.racing");
+}
+
+}  // namespace
+}  // namespace setupcnv
