@@ -1,0 +1,126 @@
+#include "files/text_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kCtrlZ = 26;
+constexpr std::size_t kLineLimit = 32767;
+
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+  std::array<bool, 256> special{};
+  for (std::uint8_t byte : {kNul, kLf, kCr, kCtrlZ}) special[byte] = true;
+  return special;
+}();
+
+// The special bytes are all below 27 and text seldom holds such a byte, so the
+// run of ordinary bytes is skipped eight at a time where a word has none.
+bool HasByteBelow27(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  return ((word - kOnes * 27) & ~word & kHighBits) != 0;
+}
+
+std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  for (;;) {
+    for (std::uint64_t word; i + 8 <= count; i += 8) {
+      std::memcpy(&word, bytes + i, 8);
+      if (HasByteBelow27(word)) break;
+    }
+    for (std::size_t stop = std::min(i + 8, count); i < stop; ++i)
+      if (kSpecialBytes[bytes[i]]) return i;
+    if (i == count) return i;
+  }
+}
+
+void AppendToLine(std::string& line, const std::uint8_t* bytes, std::size_t count) {
+  if (line.size() + count >= kLineLimit) RaiseError(error::kIllegalFunctionCall);
+  try {
+    line.append(reinterpret_cast<const char*>(bytes), count);
+  } catch (const std::bad_alloc&) {
+    RaiseError(error::kOutOfStringSpace);
+  }
+}
+
+}  // namespace
+
+TextReader::TextReader(std::unique_ptr<ByteSource> source, std::size_t bufferSize)
+    : source_(std::move(source)), buffer_(new std::uint8_t[bufferSize]), capacity_(bufferSize) {}
+
+bool TextReader::Refill() {
+  next_ = 0;
+  count_ = source_->Read(buffer_.get(), capacity_);
+  if (count_ == 0) dataAvailable_ = false;
+  return dataAvailable_;
+}
+
+int TextReader::NextByte() {
+  if (!dataAvailable_) return kEndOfData;
+  if (next_ == count_ && !Refill()) return kEndOfData;
+  // A Ctrl-Z stays where it is: nothing after it is ever read.
+  if (buffer_[next_] == kCtrlZ) {
+    dataAvailable_ = false;
+    return kEndOfData;
+  }
+  return buffer_[next_++];
+}
+
+bool TextReader::AtEnd() {
+  if (NextByte() == kEndOfData) return true;
+  PutBack();
+  return false;
+}
+
+void TextReader::ReadLine(std::string& target) {
+  if (NextByte() == kEndOfData) RaiseError(error::kInputPastEndOfFile);
+  PutBack();
+  target.clear();
+  // A CR directly after an LF of the line is part of the line too.
+  bool afterLf = false;
+  for (;;) {
+    if (next_ == count_ && (!dataAvailable_ || !Refill())) return;
+    const std::uint8_t* run = buffer_.get() + next_;
+    std::size_t length = OrdinaryRun(run, count_ - next_);
+    if (length > 0) {
+      AppendToLine(target, run, length);
+      next_ += length;
+      afterLf = false;
+      continue;
+    }
+    switch (std::uint8_t byte = buffer_[next_]) {
+      case kCtrlZ:
+        dataAvailable_ = false;
+        return;
+      case kNul:
+        ++next_;
+        afterLf = false;
+        break;
+      case kLf:
+        AppendToLine(target, &byte, 1);
+        ++next_;
+        afterLf = true;
+        break;
+      case kCr:
+        ++next_;
+        if (afterLf) {
+          AppendToLine(target, &byte, 1);
+          afterLf = false;
+          break;
+        }
+        if (int after = NextByte(); after != kEndOfData && after != kLf) PutBack();
+        return;
+    }
+  }
+}
+
+}  // namespace setupcnv
