@@ -1,0 +1,118 @@
+#include "files/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "files/host_errors.h"
+#include "files/run_error.h"
+
+namespace setupcnv {
+namespace {
+
+// O_NONBLOCK keeps a FIFO or a device given as a name from hanging the open
+// before it can be refused; O_CLOEXEC keeps the files from the main program.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool IsRefusal(int errnoValue) {
+  return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EROFS ||
+         errnoValue == ETXTBSY;
+}
+
+UniqueFd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = open(path.c_str(), flags | kOpenFlags, mode);
+  while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+// Only a regular file is a file here; a directory or a device is refused.
+void RequireRegularFile(const UniqueFd& fd) {
+  struct stat status;
+  if (fstat(fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kOpen);
+  if (!S_ISREG(status.st_mode)) RaiseError(error::kPathFileAccessError);
+  int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    RaiseHostError(errno, HostCall::kOpen);
+}
+
+void CreateEmptyFile(const std::string& path) {
+  UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
+  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() { return std::exchange(fd_, -1); }
+
+void UniqueFd::Reset() {
+  // Nothing is buffered, so a failing close has nothing left to lose.
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+UniqueFd OpenTextFile(const HostMatch& match) {
+  if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
+  if (match.result == HostMatch::kMissingFile) RaiseError(error::kFileNotFound);
+  UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
+  if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
+  RequireRegularFile(fd);
+  return fd;
+}
+
+RecordFile OpenRecordFile(const HostMatch& match) {
+  if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
+  bool created = match.result == HostMatch::kMissingFile;
+  if (created) CreateEmptyFile(match.path);
+
+  struct Access {
+    int flags;
+    bool readable;
+    bool writable;
+  };
+  static constexpr Access kAccesses[] = {
+      {O_RDWR, true, true}, {O_WRONLY, false, true}, {O_RDONLY, true, false}};
+  RecordFile file;
+  int refusal = 0;
+  for (const Access& access : kAccesses) {
+    file.fd = OpenRetrying(match.path, access.flags);
+    // A dangling link names a file that is missing too.
+    if (file.fd.get() < 0 && errno == ENOENT && !created) {
+      CreateEmptyFile(match.path);
+      created = true;
+      file.fd = OpenRetrying(match.path, access.flags);
+    }
+    if (file.fd.get() >= 0) {
+      file.readable = access.readable;
+      file.writable = access.writable;
+      break;
+    }
+    if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen);
+    if (refusal == 0) refusal = errno;
+  }
+  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
+  RequireRegularFile(file.fd);
+  if (!file.writable) file.writeRefusal = HostErrorNumber(refusal, HostCall::kOpen);
+  return file;
+}
+
+std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
+  ssize_t count;
+  do count = read(fd_, buffer, capacity);
+  while (count < 0 && errno == EINTR);
+  if (count < 0) RaiseHostError(errno, HostCall::kRead);
+  return static_cast<std::size_t>(count);
+}
+
+}  // namespace setupcnv

@@ -1,0 +1,54 @@
+#pragma once
+// Opening host files the way the numbered files need them, and reading text
+// from them. Every failure raises its run-time error.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "files/host_names.h"
+#include "files/text_reader.h"
+
+namespace setupcnv {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd() { Reset(); }
+
+  int get() const { return fd_; }
+  int Release();
+  void Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+struct RecordFile {
+  UniqueFd fd;
+  bool readable = true;
+  bool writable = true;
+  int writeRefusal = 0;  // the error a write raises when the file is not writable
+};
+
+// An existing regular file, for reading only: 76 missing directory, 53
+// missing file, 67 no handle left, 75 access refused or not a file.
+UniqueFd OpenTextFile(const HostMatch& match);
+
+// A regular file for reading and writing, created empty when missing; when
+// access is refused, for writing only or else reading only.
+RecordFile OpenRecordFile(const HostMatch& match);
+
+// Reads an open file that someone else owns.
+class FileByteSource final : public ByteSource {
+ public:
+  explicit FileByteSource(int fd) : fd_(fd) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace setupcnv

@@ -1,0 +1,201 @@
+#include "files/numbered_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "files/current_directory.h"
+#include "files/dos_name.h"
+#include "files/host_errors.h"
+#include "files/host_file.h"
+#include "files/host_names.h"
+#include "files/run_error.h"
+#include "files/text_reader.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr int kHighestNumber = 255;
+constexpr int kDefaultRecordLength = 128;
+constexpr int kLongestRecord = 32767;
+// Reading a setup file of a million 230-byte lines (cached) took 0.43 s through
+// 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
+// nothing more.
+constexpr std::size_t kTextBufferSize = 64 * 1024;
+constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
+
+struct OpenFileEntry {
+  int mode = 0;
+  std::string name;  // normalised
+  int recordLength = 0;
+  UniqueFd fd;
+  bool readable = true;
+  bool writable = true;
+  int writeRefusal = 0;
+  // The 0-based index of the record after the one last transferred, and
+  // whether the file position still stands at its start.
+  std::int32_t currentRecord = 0;
+  bool positionKnown = true;
+  std::unique_ptr<TextReader> text;  // text input only
+};
+
+}  // namespace
+
+struct FileTable::Impl {
+  std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
+
+  OpenFileEntry& OpenEntry(int number) {
+    if (number < 1 || number > kHighestNumber || !entries[number])
+      RaiseError(error::kBadFileNameOrNumber);
+    return *entries[number];
+  }
+
+  OpenFileEntry& TextEntry(int number) {
+    OpenFileEntry& entry = OpenEntry(number);
+    if (entry.mode != file_mode::kTextInput) RaiseError(error::kBadFileMode);
+    return entry;
+  }
+
+  // The checks both record transfers make, in their order; the byte offset of the record.
+  std::pair<OpenFileEntry*, off_t> RecordTransfer(int number, std::int32_t record, int length) {
+    if (record < 1) RaiseError(error::kBadRecordNumber);
+    OpenFileEntry& entry = OpenEntry(number);
+    if (entry.mode != file_mode::kRecordAccess) RaiseError(error::kBadFileMode);
+    // The count is unsigned 16-bit, so a negative one is longer than any record.
+    if (length < 0 || length > entry.recordLength) RaiseError(error::kBadRecordLength);
+    std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * entry.recordLength;
+    if (offset > kLargestOffset) RaiseError(error::kBadRecordNumber);
+    return {&entry, static_cast<off_t>(offset)};
+  }
+
+  static void Position(OpenFileEntry& entry, std::int32_t record, off_t offset) {
+    if (entry.positionKnown && entry.currentRecord == record - 1) return;
+    entry.positionKnown = false;
+    if (lseek(entry.fd.get(), offset, SEEK_SET) != offset) RaiseError(error::kBadRecordNumber);
+  }
+
+  static void Transferred(OpenFileEntry& entry, std::int32_t record, int length) {
+    entry.currentRecord = record;
+    entry.positionKnown = length == entry.recordLength;
+  }
+};
+
+FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
+
+FileTable::~FileTable() = default;
+
+void FileTable::OpenFile(std::string_view name, int number, int recordLength, int mode) {
+  if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
+  std::optional<std::string> working = HostWorkingDirectory();
+  std::optional<std::string> currentDirectory;
+  if (working) currentDirectory = CurrentDirectoryText(*working);
+  DosName dosName = ParseDosName(name, currentDirectory);
+  if (number == 0) RaiseError(error::kBadFileNameOrNumber);
+  if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
+  if (recordLength != -1 && (recordLength < 1 || recordLength > kLongestRecord))
+    RaiseError(error::kIllegalFunctionCall);
+  if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
+    RaiseError(error::kBadFileMode);
+
+  HostMatch match = FindOnHost(dosName, working ? *working : std::string());
+  std::unique_ptr<OpenFileEntry> entry;
+  UniqueFd fd;
+  RecordFile record;
+  if (mode == file_mode::kTextInput) {
+    fd = OpenTextFile(match);
+  } else {
+    record = OpenRecordFile(match);
+    fd = std::move(record.fd);
+  }
+  try {
+    entry = std::make_unique<OpenFileEntry>();
+    if (mode == file_mode::kTextInput) {
+      entry->text =
+          std::make_unique<TextReader>(std::make_unique<FileByteSource>(fd.get()), kTextBufferSize);
+      entry->recordLength = static_cast<int>(kTextBufferSize);
+      entry->writable = false;
+    } else {
+      entry->recordLength = recordLength == -1 ? kDefaultRecordLength : recordLength;
+      entry->readable = record.readable;
+      entry->writable = record.writable;
+      entry->writeRefusal = record.writeRefusal;
+    }
+    entry->name = std::move(dosName.text);
+  } catch (const std::bad_alloc&) {
+    RaiseError(error::kOutOfMemory);
+  }
+  entry->mode = mode;
+  entry->fd = std::move(fd);
+  impl_->entries[number] = std::move(entry);
+}
+
+void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
+  auto [entry, offset] = impl_->RecordTransfer(number, record, length);
+  if (!entry->readable) RaiseError(error::kPathFileAccessError);
+  Impl::Position(*entry, record, offset);
+  int got = 0;
+  while (got < length) {
+    ssize_t count = read(entry->fd.get(), area + got, length - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      entry->positionKnown = false;
+      RaiseHostError(errno, HostCall::kRead);
+    }
+    if (count == 0) break;
+    got += static_cast<int>(count);
+  }
+  // What lies beyond the end of the file reads as zero bytes.
+  std::memset(area + got, 0, length - got);
+  Impl::Transferred(*entry, record, got);
+}
+
+void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
+  auto [entry, offset] = impl_->RecordTransfer(number, record, length);
+  if (!entry->writable) RaiseError(entry->writeRefusal);
+  Impl::Position(*entry, record, offset);
+  // One write per record, straight to the file: a record written is on disk
+  // even if the process dies next.
+  ssize_t count;
+  do count = write(entry->fd.get(), area, length);
+  while (count < 0 && errno == EINTR);
+  if (count != length) {
+    entry->positionKnown = false;
+    int failure = count < 0 ? HostErrorNumber(errno, HostCall::kWrite) : error::kDiskFull;
+    // A short write closes the file before it is reported; what was written stays.
+    if (failure == error::kDiskFull) impl_->entries[number].reset();
+    RaiseError(failure);
+  }
+  Impl::Transferred(*entry, record, length);
+}
+
+std::int32_t FileTable::FileLength(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  struct stat status;
+  if (fstat(entry.fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kRead);
+  // A DOS length is 32 bits; a longer host file shows its low 32 bits.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size));
+}
+
+void FileTable::ReadLine(int number, std::string& target) {
+  impl_->TextEntry(number).text->ReadLine(target);
+}
+
+std::int16_t FileTable::AtEndOfFile(int number) {
+  return impl_->TextEntry(number).text->AtEnd() ? -1 : 0;
+}
+
+void FileTable::CloseFiles(std::initializer_list<int> numbers) {
+  if (numbers.size() == 0) {
+    for (auto& entry : impl_->entries) entry.reset();
+    return;
+  }
+  for (int number : numbers)
+    if (number >= 1 && number <= kHighestNumber) impl_->entries[number].reset();
+}
+
+}  // namespace setupcnv

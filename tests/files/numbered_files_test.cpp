@@ -1,0 +1,323 @@
+#include "files/numbered_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/current_directory.h"
+#include "files/run_error.h"
+#include "scratch_directory.h"
+
+namespace setupcnv {
+namespace {
+
+using testing::InChild;
+using testing::ScratchDirectory;
+
+template <typename Operation>
+int ErrorOf(Operation operation) {
+  try {
+    operation();
+  } catch (const RunError& raised) {
+    return raised.number();
+  }
+  return 0;
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Relative names are relative to the scratch directory while one of these lives.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path) : saved_(*HostWorkingDirectory()) {
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~InDirectory() { EXPECT_EQ(chdir(saved_.c_str()), 0); }
+
+ private:
+  std::string saved_;
+};
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  std::string Name(std::string_view relative) const { return dir.DosPath(relative); }
+
+  std::vector<std::uint8_t> Read(int number, std::int32_t record, int length) {
+    std::vector<std::uint8_t> area(length, 0xAA);
+    files.ReadRecord(number, record, area.data(), length);
+    return area;
+  }
+  void Write(int number, std::int32_t record, std::string_view bytes) {
+    files.WriteRecord(number, record, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
+  }
+
+  ScratchDirectory dir;
+  FileTable files;
+};
+
+TEST_F(FileTableTest, RecordAccessCreatesAMissingFileEmptyWithOrdinaryPermissions) {
+  mode_t mask = umask(022);
+  umask(mask);
+  files.OpenFile(Name("RaceSetu.Fil"), 3, 253, file_mode::kRecordAccess);
+  struct stat status;
+  ASSERT_EQ(stat(dir.HostPath("RaceSetu.Fil").c_str(), &status), 0) << "the caller's spelling";
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(files.FileLength(3), 0);
+  EXPECT_EQ(Read(3, 1, 253), std::vector<std::uint8_t>(253, 0));
+  files.CloseFiles();
+  EXPECT_EQ(dir.Read("RaceSetu.Fil"), "") << "stays, empty";
+}
+
+TEST_F(FileTableTest, ReadingPastTheEndFillsWithZeroBytes) {
+  dir.Write("fwconfig.sys", std::string(40, 'C'));
+  files.OpenFile(Name("FWCONFIG.SYS"), 8, 106, file_mode::kRecordAccess);
+  EXPECT_EQ(Text(Read(8, 1, 106)), std::string(40, 'C') + std::string(66, '\0'));
+  EXPECT_EQ(Read(8, 5, 106), std::vector<std::uint8_t>(106, 0));
+  EXPECT_EQ(dir.Read("fwconfig.sys"), std::string(40, 'C')) << "reading changes nothing";
+}
+
+TEST_F(FileTableTest, WritingRecordsGrowsTheFileOnlyToTheirEnd) {
+  const std::string old(600, 'o');
+  dir.Write("racesetu.fil", old);
+  files.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  EXPECT_EQ(files.FileLength(3), 600);
+  Write(3, 3, std::string(253, '3'));
+  EXPECT_EQ(files.FileLength(3), 759);
+  Write(3, 4, std::string(253, '4'));
+  Write(3, 1, std::string(253, '1'));  // inside: overwrites, keeps the length
+  EXPECT_EQ(dir.Read("racesetu.fil"), std::string(253, '1') + old.substr(253, 253) +
+                                          std::string(253, '3') + std::string(253, '4'));
+}
+
+TEST_F(FileTableTest, APartialOrShortTransferLeavesNoPositionToTrust) {
+  dir.Write("names.idx", "abcde");
+  files.OpenFile(Name("names.idx"), 2, 4, file_mode::kRecordAccess);
+  EXPECT_EQ(Text(Read(2, 1, 2)), "ab");
+  EXPECT_EQ(Text(Read(2, 2, 4)), std::string("e\0\0\0", 4));
+  Write(2, 3, "WXYZ");
+  EXPECT_EQ(dir.Read("names.idx"), std::string("abcde\0\0\0WXYZ", 12));
+}
+
+TEST_F(FileTableTest, ANameOpenUnderTwoNumbersHasAPositionForEach) {
+  files.OpenFile(Name("raceline.fil"), 1, 2, file_mode::kRecordAccess);
+  files.OpenFile(Name("RACELINE.FIL"), 2, 2, file_mode::kRecordAccess);
+  Write(1, 1, "AA");
+  Write(2, 2, "BB");
+  EXPECT_EQ(Text(Read(1, 2, 2)), "BB");
+  EXPECT_EQ(Text(Read(2, 1, 2)), "AA");
+}
+
+TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
+  dir.Write("SETUP.TXT", "RACE 1\r\nRACE 2\r\n");
+  InDirectory inside(dir.path());
+  files.OpenFile("setup.txt", 10, -1, file_mode::kTextInput);
+  files.OpenFile("SETUP.TXT ", 11, -1, file_mode::kTextInput);
+  std::string line;
+  files.ReadLine(10, line);
+  EXPECT_EQ(line, "RACE 1");
+  EXPECT_EQ(files.AtEndOfFile(10), 0);
+  files.ReadLine(10, line);
+  EXPECT_EQ(line, "RACE 2");
+  EXPECT_EQ(files.AtEndOfFile(10), -1);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(10, line); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(line, "RACE 2");
+  EXPECT_EQ(files.AtEndOfFile(10), -1) << "still open";
+  files.ReadLine(11, line);
+  EXPECT_EQ(line, "RACE 1") << "its own position";
+}
+
+TEST_F(FileTableTest, AWorkingDirectoryWithANonDosNameIsTheDirectoryItself) {
+  dir.MakeDirectory(".racing");
+  InDirectory inside(dir.HostPath(".racing"));
+  files.OpenFile("racesetu.fil", 3, 253, file_mode::kRecordAccess);
+  files.OpenFile(CurrentDirectoryText() + "\\names.idx", 2, 2, file_mode::kRecordAccess);
+  EXPECT_EQ(access(dir.HostPath(".racing/racesetu.fil").c_str(), F_OK), 0);
+  EXPECT_EQ(access(dir.HostPath(".racing/names.idx").c_str(), F_OK), 0);
+}
+
+TEST_F(FileTableTest, ADirectoryIsNoFile) {
+  dir.MakeDirectory("sub");
+  for (const std::string& name : {Name("sub"), Name("sub\\"), Name("")})
+    for (int mode : {file_mode::kTextInput, file_mode::kRecordAccess})
+      EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, -1, mode); }), error::kPathFileAccessError)
+          << name << " in mode " << mode;
+  EXPECT_EQ(ErrorOf([&] { files.FileLength(1); }), error::kBadFileNameOrNumber) << "left free";
+}
+
+TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
+  dir.Write("exists.fil", "");
+  files.OpenFile(Name("exists.fil"), 3, 253, file_mode::kRecordAccess);
+  struct Case {
+    std::string name;
+    int number;
+    int recordLength;
+    int mode;
+    int error;
+  } cases[] = {
+      {Name("nodir\\racesetu.fil"), 1, 2, file_mode::kRecordAccess, error::kPathNotFound},
+      {Name("nodir\\setup.txt"), 10, -1, file_mode::kTextInput, error::kPathNotFound},
+      {Name("exists.fil\\setup.txt"), 10, -1, file_mode::kTextInput, error::kPathNotFound},
+      {Name("setup.txt"), 10, -1, file_mode::kTextInput, error::kFileNotFound},
+      {Name("*.txt"), 10, -1, file_mode::kTextInput, error::kBadFileName},
+      {"D:\\setup.txt", 10, -1, file_mode::kTextInput, error::kDeviceUnavailable},
+      {"", 10, -1, file_mode::kTextInput, error::kBadFileNameOrNumber},
+      {Name("x.fil"), 256, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
+      {Name("x.fil"), -1, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
+      {"D:\\x.fil", 256, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
+      {"D:\\x.fil", 0, 2, file_mode::kRecordAccess, error::kDeviceUnavailable},
+      {Name("x.fil"), 0, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
+      {Name("x.fil"), 3, 0, file_mode::kRecordAccess, error::kFileAlreadyOpen},
+      {Name("x.fil"), 1, 0, file_mode::kRecordAccess, error::kIllegalFunctionCall},
+      {Name("x.fil"), 1, 32768, file_mode::kRecordAccess, error::kIllegalFunctionCall},
+      {Name("x.fil"), 1, -2, file_mode::kRecordAccess, error::kIllegalFunctionCall},
+      {Name("x.fil"), 1, 2, 2, error::kBadFileMode},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(c.name, c.number, c.recordLength, c.mode); }), c.error)
+        << c.name << " as " << c.number;
+    if (c.number >= 1 && c.number <= 255 && c.number != 3) {
+      EXPECT_EQ(ErrorOf([&] { files.FileLength(c.number); }), error::kBadFileNameOrNumber)
+          << c.number << " stays free";
+    }
+  }
+  EXPECT_EQ(access(dir.HostPath("x.fil").c_str(), F_OK), -1) << "nothing created";
+  EXPECT_EQ(access(dir.HostPath("nodir").c_str(), F_OK), -1);
+}
+
+TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
+  dir.Write("setup.txt", "x\r\n");
+  files.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  files.OpenFile(Name("wide.fil"), 5, 32767, file_mode::kRecordAccess);
+  files.OpenFile(Name("setup.txt"), 10, -1, file_mode::kTextInput);
+  std::vector<std::uint8_t> area(32767);
+  auto read = [&](int number, std::int32_t record, int length) {
+    return ErrorOf([&] { files.ReadRecord(number, record, area.data(), length); });
+  };
+  auto write = [&](int number, std::int32_t record, int length) {
+    return ErrorOf([&] { files.WriteRecord(number, record, area.data(), length); });
+  };
+  using Transfer = std::function<int(int, std::int32_t, int)>;
+  for (const Transfer& transfer : {Transfer(read), Transfer(write)}) {
+    EXPECT_EQ(transfer(3, 0, 253), error::kBadRecordNumber);
+    EXPECT_EQ(transfer(4, 0, 253), error::kBadRecordNumber) << "the record before the number";
+    EXPECT_EQ(transfer(3, -5, 253), error::kBadRecordNumber);
+    EXPECT_EQ(transfer(4, 1, 253), error::kBadFileNameOrNumber);
+    EXPECT_EQ(transfer(0, 1, 253), error::kBadFileNameOrNumber);
+    EXPECT_EQ(transfer(10, 1, 2), error::kBadFileMode);
+    EXPECT_EQ(transfer(3, 1, 254), error::kBadRecordLength);
+    // Offsets are 32 bits: record 131077 of 32767 bytes starts at 4294967292.
+    EXPECT_EQ(transfer(5, 131078, 1), error::kBadRecordNumber);
+  }
+  EXPECT_EQ(read(5, 131077, 1), 0);
+  EXPECT_EQ(area[0], 0);
+  std::string line;
+  EXPECT_EQ(ErrorOf([&] { files.FileLength(4); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(4, line); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files.AtEndOfFile(256); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(3, line); }), error::kBadFileMode);
+  EXPECT_EQ(ErrorOf([&] { files.AtEndOfFile(3); }), error::kBadFileMode);
+}
+
+TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
+  for (int number : {1, 2, 3}) files.OpenFile(Name("f.fil"), number, 2, file_mode::kRecordAccess);
+  files.CloseFiles({8, 0, 256});
+  files.CloseFiles({2});
+  EXPECT_EQ(ErrorOf([&] { files.FileLength(2); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(files.FileLength(1), 0);
+  files.CloseFiles();
+  for (int number : {1, 3})
+    EXPECT_EQ(ErrorOf([&] { files.FileLength(number); }), error::kBadFileNameOrNumber);
+  files.OpenFile(Name("f.fil"), 1, 2, file_mode::kRecordAccess);
+}
+
+// What a write past the file-size limit does is what a full disk does.
+class DiskFullTest : public ::testing::TestWithParam<rlim_t> {};
+
+TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
+  ScratchDirectory dir;
+  const rlim_t limit = GetParam();
+  const std::string name = dir.DosPath("racesetu.fil");
+  std::string report = InChild([&]() -> std::string {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) return "no limit";
+    FileTable files;
+    files.OpenFile(name, 3, 253, file_mode::kRecordAccess);
+    const std::vector<std::uint8_t> records[] = {std::vector<std::uint8_t>(253, '1'),
+                                                 std::vector<std::uint8_t>(253, '2'),
+                                                 std::vector<std::uint8_t>(253, '3')};
+    files.WriteRecord(3, 1, records[0].data(), 253);
+    files.WriteRecord(3, 2, records[1].data(), 253);
+    int raised = ErrorOf([&] { files.WriteRecord(3, 3, records[2].data(), 253); });
+    if (raised != error::kDiskFull) return "raised " + std::to_string(raised);
+    if (ErrorOf([&] { files.FileLength(3); }) != error::kBadFileNameOrNumber) return "still open";
+    files.OpenFile(name, 3, 253, file_mode::kRecordAccess);
+    return "";
+  });
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(dir.Read("racesetu.fil"),
+            std::string(253, '1') + std::string(253, '2') + std::string(limit - 506, '3'));
+}
+
+INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506));
+
+TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
+  ScratchDirectory dir;
+  dir.Write("setup.txt", "");
+  const std::string names[] = {dir.DosPath("setup.txt"), dir.DosPath("racesetu.fil")};
+  std::string report = InChild([&]() -> std::string {
+    int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit handles{rlim_t(lowestFree), rlim_t(lowestFree)};
+    if (setrlimit(RLIMIT_NOFILE, &handles) != 0) return "no limit";
+    FileTable files;
+    int text = ErrorOf([&] { files.OpenFile(names[0], 10, -1, file_mode::kTextInput); });
+    int record = ErrorOf([&] { files.OpenFile(names[1], 3, 253, file_mode::kRecordAccess); });
+    if (text != error::kTooManyFiles || record != error::kTooManyFiles)
+      return "raised " + std::to_string(text) + " and " + std::to_string(record);
+    return "";
+  });
+  EXPECT_EQ(report, "");
+}
+
+// Needs a user that permissions apply to; root is made nobody in the child.
+TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
+  ScratchDirectory dir;
+  const std::string record(106, 'C');
+  dir.Write("fwconfig.sys", record);
+  dir.MakeDirectory("locked");
+  chmod(dir.HostPath("fwconfig.sys").c_str(), 0444);
+  chmod(dir.HostPath("locked").c_str(), 0555);
+  chmod(dir.path().c_str(), 0755);
+  const std::string config = dir.DosPath("fwconfig.sys");
+  const std::string inLocked = dir.DosPath("locked\\racesetu.fil");
+  std::string report = InChild([&]() -> std::string {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "SKIP";
+    FileTable files;
+    files.OpenFile(config, 8, 106, file_mode::kRecordAccess);
+    std::vector<std::uint8_t> area(106);
+    files.ReadRecord(8, 1, area.data(), 106);
+    if (Text(area) != record) return "read " + Text(area);
+    std::vector<std::uint8_t> other(106, 'X');
+    int raised = ErrorOf([&] { files.WriteRecord(8, 1, other.data(), 106); });
+    if (raised != error::kPathFileAccessError) return "write raised " + std::to_string(raised);
+    if (files.FileLength(8) != 106) return "not open any more";
+    raised = ErrorOf([&] { files.OpenFile(inLocked, 3, 253, file_mode::kRecordAccess); });
+    if (raised != error::kPathFileAccessError) return "create raised " + std::to_string(raised);
+    return "";
+  });
+  if (report == "SKIP") GTEST_SKIP() << "cannot give up root";
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(dir.Read("fwconfig.sys"), record);
+}
+
+}  // namespace
+}  // namespace setupcnv
