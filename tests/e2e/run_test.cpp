@@ -87,8 +87,26 @@ TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
   EXPECT_EQ(tmux->CellAt(9, 33).fg, 8);    // dark grey on black
   EXPECT_EQ(tmux->CellAt(9, 33).bg, 0);
   EXPECT_EQ(tmux->CellAt(20, 40).bg, 4);   // the blue screen around the window
-  EXPECT_EQ(tmux->CellAt(16, 40).bg, 0);   // the shadow
-  EXPECT_EQ(tmux->CellAt(10, 72).bg, 0);
+  // The two-tone frame: black top and left, white right and bottom, on cyan.
+  struct FrameCell {
+    int row, column;
+    const char* glyph;
+    int fg;
+  };
+  for (const FrameCell& f : {FrameCell{5, 10, "┌", 0}, FrameCell{5, 71, "┐", 0},
+                             FrameCell{10, 10, "│", 0}, FrameCell{10, 71, "│", 15},
+                             FrameCell{15, 10, "└", 15}, FrameCell{15, 71, "┘", 15}}) {
+    TmuxCell cell = tmux->CellAt(f.row, f.column);
+    EXPECT_EQ(cell.glyph, f.glyph) << f.row << "," << f.column;
+    EXPECT_EQ(cell.fg, f.fg) << f.row << "," << f.column;
+    EXPECT_EQ(cell.bg, 6) << f.row << "," << f.column;
+  }
+  EXPECT_EQ(tmux->CellAt(12, 40).bg, 6);  // the interior
+  // The shadow: column 72 from row 6, row 16 from column 11; its corners stay blue.
+  for (auto [row, column] : {std::pair{6, 72}, {15, 72}, {16, 11}, {16, 72}})
+    EXPECT_EQ(tmux->CellAt(row, column).bg, 0) << row << "," << column;
+  for (auto [row, column] : {std::pair{5, 72}, {16, 10}, {17, 40}})
+    EXPECT_EQ(tmux->CellAt(row, column).bg, 4) << row << "," << column;
   TmuxCursor cursor = tmux->Cursor();
   EXPECT_EQ(cursor.row, 9);
   EXPECT_EQ(cursor.column, 34);
