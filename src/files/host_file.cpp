@@ -1,6 +1,7 @@
 #include "files/host_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,11 +30,13 @@ UniqueFd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   return UniqueFd(fd);
 }
 
-// Only a regular file is a file here; a directory or a device is refused.
-void RequireRegularFile(const UniqueFd& fd) {
+// Records live only in a regular file. Text can come from anything that reads
+// like one, a pipe or a device included; a directory is refused in both modes.
+void RequireFile(const UniqueFd& fd, bool regular_only) {
   struct stat status;
   if (fstat(fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kOpen);
-  if (!S_ISREG(status.st_mode)) RaiseError(error::kPathFileAccessError);
+  if (S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode)))
+    RaiseError(error::kPathFileAccessError);
   int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     RaiseHostError(errno, HostCall::kOpen);
@@ -67,7 +70,7 @@ UniqueFd OpenTextFile(const HostMatch& match) {
   if (match.result == HostMatch::kMissingFile) RaiseError(error::kFileNotFound);
   UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
   if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
-  RequireRegularFile(fd);
+  RequireFile(fd, false);
   return fd;
 }
 
@@ -102,12 +105,22 @@ RecordFile OpenRecordFile(const HostMatch& match) {
     if (refusal == 0) refusal = errno;
   }
   if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
-  RequireRegularFile(file.fd);
+  RequireFile(file.fd, true);
   if (!file.writable) file.writeRefusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;
 }
 
+FileByteSource::FileByteSource(int fd, std::function<void()> before_wait)
+    : fd_(fd), before_wait_(std::move(before_wait)) {
+  struct stat status;
+  may_wait_ = before_wait_ && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
+  if (may_wait_) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) == 0) before_wait_();
+  }
   ssize_t count;
   do count = read(fd_, buffer, capacity);
   while (count < 0 && errno == EINTR);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "files/host_names.h"
 #include "files/text_reader.h"
@@ -41,14 +42,17 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // access is refused, for writing only or else reading only.
 RecordFile OpenRecordFile(const HostMatch& match);
 
-// Reads an open file that someone else owns.
+// Reads an open file that someone else owns. Before a read that would have to
+// wait for its data (a pipe or a device with nothing ready), `before_wait` runs.
 class FileByteSource final : public ByteSource {
  public:
-  explicit FileByteSource(int fd) : fd_(fd) {}
+  explicit FileByteSource(int fd, std::function<void()> before_wait = {});
   std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
 
  private:
   int fd_;
+  std::function<void()> before_wait_;
+  bool may_wait_ = false;
 };
 
 }  // namespace setupcnv

@@ -48,6 +48,7 @@ struct OpenFileEntry {
 
 struct FileTable::Impl {
   std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
+  std::function<void()> before_wait;
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestNumber || !entries[number])
@@ -115,8 +116,8 @@ void FileTable::OpenFile(std::string_view name, int number, int recordLength, in
   try {
     entry = std::make_unique<OpenFileEntry>();
     if (mode == file_mode::kTextInput) {
-      entry->text =
-          std::make_unique<TextReader>(std::make_unique<FileByteSource>(fd.get()), kTextBufferSize);
+      entry->text = std::make_unique<TextReader>(
+          std::make_unique<FileByteSource>(fd.get(), impl_->before_wait), kTextBufferSize);
       entry->recordLength = static_cast<int>(kTextBufferSize);
       entry->writable = false;
     } else {
@@ -197,5 +198,7 @@ void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   for (int number : numbers)
     if (number >= 1 && number <= kHighestNumber) impl_->entries[number].reset();
 }
+
+void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
 
 }  // namespace setupcnv

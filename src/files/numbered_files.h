@@ -4,6 +4,7 @@
 // named only by that number until it is closed. Failures raise run-time errors.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ class FileTable {
   std::int16_t AtEndOfFile(int number);  // -1 at the end, else 0
   // Closes the listed numbers that are open; with none listed, every open file.
   void CloseFiles(std::initializer_list<int> numbers = {});
+
+  // Runs before a text read that would have to wait for its data (a pipe, a
+  // device), so the screen can be brought up to date before the program stalls.
+  void SetBeforeWait(std::function<void()> hook);
 
  private:
   struct Impl;

@@ -17,6 +17,7 @@ int main(int /*argc*/, char** argv, char** envp) {
   auto device = OpenTerminalDevice();
   Console console(*device);
   FileTable files;
+  files.SetBeforeWait([&] { device->Flush(console); });
   Process process{console, files, argv, envp};
   RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
 }

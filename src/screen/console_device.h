@@ -23,6 +23,10 @@ class ConsoleDevice {
   // later; it must show them before it next waits for a key.
   virtual void ScreenChanged(const Console& console) = 0;
 
+  // Shows at once every change still held back by the refresh rate: the
+  // program is about to stall on something other than the keyboard.
+  virtual void Flush(const Console& console) = 0;
+
   // Shows the screen with the cursor in `shape` (shown whatever the console's
   // visibility setting) and blocks until a key arrives; returns it.
   virtual Key WaitKey(const Console& console, CursorShape shape) = 0;

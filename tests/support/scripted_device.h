@@ -34,6 +34,7 @@ class ScriptedDevice : public ConsoleDevice {
 
   void Bell() override { ++bells; }
   void ScreenChanged(const Console&) override { ++screen_changes; }
+  void Flush(const Console&) override { ++flushes; }
 
   Key WaitKey(const Console&, CursorShape shape) override {
     wait_shapes.push_back(shape);
@@ -65,6 +66,7 @@ class ScriptedDevice : public ConsoleDevice {
 
   int bells = 0;
   int screen_changes = 0;
+  int flushes = 0;
   int awaits = 0;
   int discards = 0;
   std::vector<CursorShape> wait_shapes;  // one per WaitKey, in order

@@ -49,6 +49,7 @@ class TerminalDevice final : public ConsoleDevice {
 
   void Bell() override;
   void ScreenChanged(const Console& console) override;
+  void Flush(const Console& console) override;
   Key WaitKey(const Console& console, CursorShape shape) override;
   std::optional<Key> TakeKey(const Console& console) override;
   void AwaitKey(const Console& console) override;
@@ -191,6 +192,12 @@ void TerminalDevice::ScreenChanged(const Console& console) {
   changed_ = true;
   if (SignalsPending()) HandleSignals();
   if (display_) RefreshIfDue();
+}
+
+void TerminalDevice::Flush(const Console& console) {
+  console_ = &console;
+  if (SignalsPending()) HandleSignals();
+  if (display_ && changed_) Refresh();
 }
 
 Key TerminalDevice::WaitKey(const Console& console, CursorShape shape) {
