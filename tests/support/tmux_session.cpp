@@ -234,9 +234,11 @@ TmuxSession::TmuxSession(const std::string& command, TmuxOptions options) {
     script += "export " + name + "=" + ShellQuote(value) + " && ";
   }
   // A shell of its own lets the command `exit` without losing its status.
+  // The idle shell at the end keeps the pane alive, so the terminal stays as
+  // the command left it (tmux reports a dead pane's cursor as hidden).
   script += "/bin/sh -c " + ShellQuote(command) + "; echo $? > " +
             ShellQuote(status_file_ + ".new") + "; mv " + ShellQuote(status_file_ + ".new") + " " +
-            ShellQuote(status_file_);
+            ShellQuote(status_file_) + "; exec sleep 2147483647";
 
   // An empty remain-on-exit-format keeps tmux from scrolling a "Pane is dead"
   // line onto the screen the test is about to read.

@@ -1,6 +1,7 @@
 #include "screen/terminal/key_decoder.h"
 
 #include <algorithm>
+#include <map>
 
 #include "screen/terminal/cp437.h"
 
@@ -16,19 +17,13 @@ bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 }  // namespace
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& keys, bool utf8) : utf8_(utf8) {
+  std::map<std::string, Key> by_bytes;
   for (const KeyString& key : keys) {
     if (key.bytes.size() < 2 || key.bytes[0] != kEscape)
       continue;  // single bytes decode as themselves
-    auto same = std::find_if(keys_.begin(), keys_.end(),
-                             [&](const KeyString& known) { return known.bytes == key.bytes; });
-    if (same != keys_.end()) {
-      same->key = key.key;
-    } else {
-      keys_.push_back(key);
-    }
+    by_bytes.insert_or_assign(key.bytes, key.key);
   }
-  std::sort(keys_.begin(), keys_.end(),
-            [](const KeyString& a, const KeyString& b) { return a.bytes < b.bytes; });
+  for (const auto& [bytes, key] : by_bytes) keys_.push_back({bytes, key});
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {

@@ -43,7 +43,7 @@ class KeyDecoder {
   Match DecodeUtf8(bool expired, Key& key, std::size_t& length) const;
   void Decode(bool expired);
 
-  std::vector<KeyString> keys_;  // escape sequences only, sorted by bytes
+  std::vector<KeyString> keys_;  // the escape sequences, sorted by bytes
   bool utf8_;
   std::string pending_;
   std::deque<Key> ready_;

@@ -136,10 +136,10 @@ void Renderer::MoveTo(std::string& out, int row, int column, const Cells& cells)
   if (row == 0 && column == 0 && !caps_.home.empty()) KeepShorter(best, caps_.home);
   if (at_row_ >= 0 && row == at_row_) KeepShorter(best, Horizontal(row, at_column_, column, cells));
   if (at_row_ >= 0 && row == at_row_ + 1 && !caps_.cud1.empty()) {
-    KeepShorter(best, caps_.cud1 + Horizontal(row, at_column_, column, cells));
     if (!caps_.cr.empty()) {
       KeepShorter(best, caps_.cr + caps_.cud1 + Horizontal(row, 0, column, cells));
     }
+    KeepShorter(best, caps_.cud1 + Horizontal(row, at_column_, column, cells));
   }
   out += *best;
   at_row_ = row;

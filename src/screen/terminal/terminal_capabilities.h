@@ -23,8 +23,8 @@ struct TerminalCapabilities {
   std::string smacs, rmacs, acsc, enacs;
   // Keypad transmit mode, bell.
   std::string smkx, rmkx, bel;
-  bool am = true;    // writing the last column wraps...
-  bool xenl = true;  // ...but only when the next character comes
+  bool am = true;                             // writing the last column wraps...
+  bool xenl = true;                           // ...but only when the next character comes
   int terminfo_lines = 0, terminfo_cols = 0;  // the size when the terminal cannot tell it
   std::vector<KeyString> keys;
 
