@@ -193,14 +193,13 @@ TEST_F(ConsoleDemoTest, SignalsLeaveTheTerminalAsItWas) {
     ASSERT_TRUE(tmux_->SignalProgram(signal));
     std::optional<int> status = tmux_->WaitForExit();
     ASSERT_TRUE(status.has_value());
-    // A sanitizer takes SIGSEGV over and exits on its own terms.
-    if (signal != SIGSEGV) {
-      EXPECT_EQ(*status, 128 + signal);
-    }
     EXPECT_NE(*status, 0);
     EXPECT_EQ(File("after"), File("before"));
     EXPECT_FALSE(tmux_->Flag("keypad_cursor_flag"));
     EXPECT_TRUE(tmux_->Cursor().visible);
+    // A sanitizer takes SIGSEGV over: it reports on the screen and exits on its own terms.
+    if (signal == SIGSEGV) continue;
+    EXPECT_EQ(*status, 128 + signal);
     // The screen is left as it was (the shell reports the signal after the prompt).
     EXPECT_TRUE(tmux_->Row(9).starts_with("                   Type a line:  ")) << tmux_->Row(9);
     EXPECT_EQ(tmux_->Row(4), "    \u2502   *    \u2502");

@@ -38,43 +38,10 @@ int NumberCapability(const char* name, int fallback) {
 
 bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
 
-}  // namespace
-
-TerminalCapabilities TerminalCapabilities::Ansi() {
-  TerminalCapabilities ansi;
-  ansi.cup = "\x1b[%i%p1%d;%p2%dH";
-  ansi.hpa = "\x1b[%i%p1%dG";
-  ansi.cuf = "\x1b[%p1%dC";
-  ansi.cuf1 = "\x1b[C";
-  ansi.cub = "\x1b[%p1%dD";
-  ansi.cub1 = "\b";
-  ansi.cud1 = "\n";
-  ansi.cr = "\r";
-  ansi.home = "\x1b[H";
-  ansi.clear = "\x1b[H\x1b[2J";
-  ansi.sgr0 = "\x1b[0m";
-  ansi.bold = "\x1b[1m";
-  ansi.blink = "\x1b[5m";
-  ansi.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
-  ansi.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
-  ansi.colors = 16;
-  ansi.civis = "\x1b[?25l";
-  ansi.cnorm = "\x1b[?25h";
-  ansi.smacs = "\x1b(0";
-  ansi.rmacs = "\x1b(B";
-  ansi.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  ansi.smkx = "\x1b[?1h\x1b=";
-  ansi.rmkx = "\x1b[?1l\x1b>";
-  ansi.bel = "\a";
-  return ansi;
-}
-
-std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const char* term, int fd) {
-  int error = 0;
-  if (setupterm(term, fd, &error) != 0 || error != 1) return std::nullopt;
+// The capabilities of the terminal setupterm has just loaded.
+TerminalCapabilities Read() {
   TerminalCapabilities caps;
   caps.cup = StringCapability("cup");
-  if (caps.cup.empty()) return std::nullopt;  // a terminal that cannot do a full screen
   caps.hpa = StringCapability("hpa");
   caps.cuf = StringCapability("cuf");
   caps.cuf1 = StringCapability("cuf1");
@@ -110,6 +77,46 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const cha
     std::string bytes = StringCapability(key.name);
     if (!bytes.empty()) caps.keys.push_back({bytes, key.key});
   }
+  return caps;
+}
+
+}  // namespace
+
+TerminalCapabilities TerminalCapabilities::Ansi() {
+  TerminalCapabilities ansi;
+  ansi.cup = "\x1b[%i%p1%d;%p2%dH";
+  ansi.hpa = "\x1b[%i%p1%dG";
+  ansi.cuf = "\x1b[%p1%dC";
+  ansi.cuf1 = "\x1b[C";
+  ansi.cub = "\x1b[%p1%dD";
+  ansi.cub1 = "\b";
+  ansi.cud1 = "\n";
+  ansi.cr = "\r";
+  ansi.home = "\x1b[H";
+  ansi.clear = "\x1b[H\x1b[2J";
+  ansi.sgr0 = "\x1b[0m";
+  ansi.bold = "\x1b[1m";
+  ansi.blink = "\x1b[5m";
+  ansi.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+  ansi.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+  ansi.colors = 16;
+  ansi.civis = "\x1b[?25l";
+  ansi.cnorm = "\x1b[?25h";
+  ansi.smacs = "\x1b(0";
+  ansi.rmacs = "\x1b(B";
+  ansi.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  ansi.smkx = "\x1b[?1h\x1b=";
+  ansi.rmkx = "\x1b[?1l\x1b>";
+  ansi.bel = "\a";
+  return ansi;
+}
+
+std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const char* term, int fd) {
+  int error = 0;
+  if (setupterm(term, fd, &error) != 0 || error != 1) return std::nullopt;
+  TerminalCapabilities caps = Read();
+  del_curterm(cur_term);                      // everything needed is copied out
+  if (caps.cup.empty()) return std::nullopt;  // a terminal that cannot do a full screen
   return caps;
 }
 

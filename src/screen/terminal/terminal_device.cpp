@@ -135,6 +135,7 @@ TerminalDevice::TerminalDevice() {
 }
 
 TerminalDevice::~TerminalDevice() {
+  console_ = nullptr;  // the console may be gone already: restore without a last refresh
   Release(ReleaseMode::kExit);
   if (live_device == this) live_device = nullptr;
 }
