@@ -52,8 +52,10 @@ class ConsoleDemoTest : public ::testing::Test {
   }
 
   // Runs `command` in the test's directory; "$demo" in it is console_demo.
-  void Run(const std::string& command, std::string locale = "C.UTF-8") {
+  void Run(const std::string& command, const std::string& locale = "C.UTF-8",
+           const std::string& term = "tmux-256color") {
     TmuxOptions options;
+    options.term = term;
     options.environment = {{"LC_ALL", locale}, {"demo", BinaryPath("tests/e2e/console_demo")}};
     options.working_directory = directory_;
     std::filesystem::remove(directory_ + "/line.hex");
@@ -61,8 +63,9 @@ class ConsoleDemoTest : public ::testing::Test {
   }
 
   // Runs `command` and waits for console_demo's prompt.
-  void Start(const std::string& command = kDemo, const std::string& locale = "C.UTF-8") {
-    Run(command, locale);
+  void Start(const std::string& command = kDemo, const std::string& locale = "C.UTF-8",
+             const std::string& term = "tmux-256color") {
+    Run(command, locale, term);
     ASSERT_TRUE(TmuxSession::WaitFor([&] {
       TmuxCursor cursor = tmux_->Cursor();
       return tmux_->Row(9).find("Type a line:") != std::string::npos && cursor.row == 9 &&
@@ -76,15 +79,35 @@ class ConsoleDemoTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> tmux_;
 };
 
+struct PaintCase {
+  const char* locale;
+  const char* term;
+  bool sixteen_colours;  // else bright foregrounds are bold
+};
+
 TEST_F(ConsoleDemoTest, PaintsCellsInTheirColours) {
-  for (const char* locale : {"C.UTF-8", "C"}) {
-    SCOPED_TRACE(locale);
-    Start(kDemo, locale);
+  const PaintCase cases[] = {
+      {"C.UTF-8", "tmux-256color", true},
+      {"C", "tmux-256color", true},           // boxes through the line-drawing set
+      {"C.UTF-8", "xterm", false},            // eight colours
+      {"C.UTF-8", "no-such-terminal", true},  // the built-in ANSI strings
+  };
+  for (const PaintCase& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.term);
+    Start(kDemo, c.locale, c.term);
+    // What PC colour n looks like in tmux: its terminal colour, bold or not.
+    auto expect_colour = [&](const TmuxCell& cell, int pc_colour) {
+      static constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+      int bright = pc_colour & 8;
+      EXPECT_EQ(cell.fg, kTerminalColour[pc_colour & 7] + (c.sixteen_colours ? bright : 0))
+          << pc_colour;
+      EXPECT_EQ(cell.bold, !c.sixteen_colours && bright != 0) << pc_colour;
+    };
     CellGrid cells = tmux_->Cells();
     ASSERT_GE(cells.size(), 9u);
     EXPECT_EQ(tmux_->Row(1).substr(29), "Console demonstration");
     for (int column : {1, 30, 80}) {
-      EXPECT_EQ(cells[0][column - 1].fg, 15) << column;
+      expect_colour(cells[0][column - 1], 15);
       EXPECT_EQ(cells[0][column - 1].bg, 4) << column;  // PC blue is ANSI colour 4
     }
     const std::pair<int, int> corners[] = {{3, 5}, {3, 14}, {5, 5}, {5, 14}};
@@ -92,22 +115,19 @@ TEST_F(ConsoleDemoTest, PaintsCellsInTheirColours) {
     for (int i = 0; i < 4; ++i) {
       const TmuxCell& cell = cells[corners[i].first - 1][corners[i].second - 1];
       EXPECT_EQ(cell.glyph, corner_glyphs[i]);
-      EXPECT_EQ(cell.fg, 10);
+      expect_colour(cell, 10);
     }
     EXPECT_EQ(cells[2][5].glyph, "\u2500");
     EXPECT_EQ(cells[3][4].glyph, "\u2502");
     const TmuxCell& star = cells[3][8];
     EXPECT_EQ(star.glyph, "*");
     EXPECT_TRUE(star.blink);
-    EXPECT_EQ(star.fg, 9);  // light red
+    expect_colour(star, 12);
     EXPECT_FALSE(cells[3][9].blink);
-    // PC colours 0-15 in terminal order.
-    const int expected_fg[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
     for (int colour = 0; colour < 16; ++colour) {
       const TmuxCell& cell = cells[6][4 + colour];
-      EXPECT_EQ(cell.fg, expected_fg[colour]) << colour;
+      expect_colour(cell, colour);
       EXPECT_EQ(cell.bg, colour == 0 ? 7 : 0) << colour;
-      EXPECT_FALSE(cell.bold) << colour;
     }
     EXPECT_TRUE(tmux_->Flag("keypad_cursor_flag"));  // smkx
     EXPECT_FALSE(tmux_->Flag("alternate_on"));
