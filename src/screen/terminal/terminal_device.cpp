@@ -328,7 +328,7 @@ bool TerminalDevice::ReadKeys(bool block) {
   int ready = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
   if (ready < 0) return false;  // a signal: the caller's loop deals with it
   if (wake_fd_ >= 0 && (fds[1].revents & POLLIN)) HandleSignals();
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     return keys_redirected_ ? ReadRedirectedByte() : ReadTerminalBytes();
   }
   if (ready == 0 && block && decoder_->incomplete()) {
