@@ -24,6 +24,7 @@ void KeyPrompt(Process& process) {
   WriteToStandardOutput(process, kLineEnd);
   WriteToStandardOutput(process, "Hit any key to return to system");
   ConsoleDevice& device = process.console.device();
+  device.Flush(process.console);  // the prompt stands on the screen during the pause
   std::this_thread::sleep_for(kPauseBeforeKeyWait);
   device.DiscardKeys();
   (void)device.WaitKey(process.console, CursorShape::kUnderline);

@@ -9,6 +9,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
@@ -41,6 +42,14 @@ class WaysOutTest : public ::testing::Test {
 
   static void WaitForPrompt(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
+  }
+
+  // The key prompt discards what was typed during its short pause, as a key
+  // pressed by accident must not end the wait; a person reads the report first.
+  static void PressKeyAtThePrompt(TmuxSession& tmux, std::string_view key) {
+    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << Dump(tmux);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    tmux.SendKeys({key});
   }
 
   static bool StillRunning(const TmuxSession& tmux) {
@@ -115,7 +124,7 @@ TEST_F(WaysOutTest, MissingMainProgramAfterNormalRunEndsFatally) {
   EXPECT_TRUE(std::regex_search(screen, kFileNotFoundReport)) << screen;
   EXPECT_EQ(workspace.Read("racesetu.fil").size(), 253u);
   EXPECT_TRUE(StillRunning(*tmux));
-  tmux->SendKeys({"Space"});
+  PressKeyAtThePrompt(*tmux, "Space");
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
   ExpectTerminalRestored();
 }
@@ -129,7 +138,7 @@ TEST_F(WaysOutTest, MissingMainProgramAfterAnErrorEndsFatallyAfterTheKey) {
   tmux->SendKeys({"a"});
   ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
   EXPECT_TRUE(std::regex_search(Dump(*tmux), kFileNotFoundReport)) << Dump(*tmux);
-  tmux->SendKeys({"b"});
+  PressKeyAtThePrompt(*tmux, "b");
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
 }
 
@@ -173,7 +182,7 @@ TEST_F(WaysOutTest, MainProgramThatCannotBeStartedIsReportedBeforeThePointOfNoRe
     ASSERT_TRUE(tmux.WaitForText(c.error_line)) << Dump(tmux);
     tmux.SendKeys({"a"});
     ASSERT_TRUE(tmux.WaitForText(c.report)) << Dump(tmux);
-    tmux.SendKeys({"b"});
+    PressKeyAtThePrompt(tmux, "b");
     EXPECT_EQ(tmux.WaitForExit(), 255) << Dump(tmux);
   }
 }
@@ -220,7 +229,7 @@ TEST_F(WaysOutTest, CtrlCAtThePromptIsTheBreakEnd) {
   ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
   EXPECT_EQ(CellText(*tmux, 9, 34, 10), "SET*Break*");
   EXPECT_TRUE(StillRunning(*tmux));
-  tmux->SendKeys({"Enter"});
+  PressKeyAtThePrompt(*tmux, "Enter");
   EXPECT_EQ(tmux->WaitForExit(), 0) << Dump(*tmux);
   EXPECT_FALSE(workspace.Exists("handoff-args.txt"));
   ExpectTerminalRestored();
