@@ -270,6 +270,11 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
 INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506));
 
 TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need file handles of their own while the error
+  // is thrown, and report a false fault when none is left.
+  GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
   ScratchDirectory dir;
   dir.Write("setup.txt", "");
   const std::string names[] = {dir.DosPath("setup.txt"), dir.DosPath("racesetu.fil")};
