@@ -62,6 +62,17 @@ class RunTest : public ::testing::Test {
     return std::make_unique<TmuxSession>(ShellQuote(BinaryPath("setupcnv")), options);
   }
 
+  // Types `name` (nothing: the default) at the prompt and waits for the end;
+  // the exit status proves the hand-off.
+  std::unique_ptr<TmuxSession> ConvertAndHandOff(std::string_view name = "") {
+    auto tmux = Start();
+    WaitForPrompt(*tmux);
+    if (!name.empty()) tmux->SendText(name);
+    tmux->SendKeys({"Enter"});
+    EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+    return tmux;
+  }
+
   static void WaitForPrompt(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
   }
@@ -115,10 +126,7 @@ TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
 
 TEST_F(RunTest, EnterConvertsSetupTxtAndHandsOff) {
   workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n");
-  auto tmux = Start();
-  WaitForPrompt(*tmux);
-  tmux->SendKeys({"Enter"});
-  EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  auto tmux = ConvertAndHandOff();
   EXPECT_EQ(workspace.Read("racesetu.fil"),
             ExpectedRecord(kAscot, 'A', 1996) + ExpectedRecord(kEpsom, 'B', 1996));
   EXPECT_EQ(workspace.Read("raceline.fil"), "");
@@ -138,10 +146,7 @@ TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
   workspace.Write("95/racesetu.fil", existing);
   workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n" +
                                    SetupLine(kYork) + "\r\n");
-  auto tmux = Start();
-  WaitForPrompt(*tmux);
-  tmux->SendKeys({"Enter"});
-  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  ConvertAndHandOff();
   std::string file = workspace.Read("95/racesetu.fil");
   ASSERT_EQ(file.size(), 1265u);
   EXPECT_EQ(file.substr(0, 506), existing);
@@ -153,10 +158,7 @@ TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
 TEST_F(RunTest, IncompleteLastRecordIsWrittenOver) {
   workspace.Write("racesetu.fil", std::string(600, '\x01'));
   workspace.Write("SETUP.TXT", SetupLine(kYork) + "\r\n");
-  auto tmux = Start();
-  WaitForPrompt(*tmux);
-  tmux->SendKeys({"Enter"});
-  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  ConvertAndHandOff();
   std::string file = workspace.Read("racesetu.fil");
   ASSERT_EQ(file.size(), 759u);
   EXPECT_EQ(file.substr(506), ExpectedRecord(kYork, 'A', 1996));
@@ -164,10 +166,7 @@ TEST_F(RunTest, IncompleteLastRecordIsWrittenOver) {
 
 TEST_F(RunTest, LastLineWithoutLineEndIsConverted) {
   workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom));
-  auto tmux = Start();
-  WaitForPrompt(*tmux);
-  tmux->SendKeys({"Enter"});
-  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  ConvertAndHandOff();
   EXPECT_EQ(workspace.Read("racesetu.fil"),
             ExpectedRecord(kAscot, 'A', 1996) + ExpectedRecord(kEpsom, 'B', 1996));
 }
@@ -175,11 +174,7 @@ TEST_F(RunTest, LastLineWithoutLineEndIsConverted) {
 TEST_F(RunTest, TypedNameKeepsItsLeadingSpaces) {
   workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
   workspace.Write("  mine.txt", SetupLine(kYork) + "\r\n");
-  auto tmux = Start();
-  WaitForPrompt(*tmux);
-  tmux->SendText("  mine.txt");
-  tmux->SendKeys({"Enter"});
-  ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
+  ConvertAndHandOff("  mine.txt");
   EXPECT_EQ(workspace.Read("racesetu.fil"), ExpectedRecord(kYork, 'A', 1996));
 }
 
