@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
-.PHONY: all build demo test test-default test-asan fuzz bench clean
+.PHONY: all build demo test test-default test-asan test-fuzz tidy fuzz bench clean
 
 PRESET ?= default
 DEMO_DIR := build/$(PRESET)/demo
@@ -15,7 +15,7 @@ demo: build
 	rm -rf $(DEMO_DIR) && cp -R examples/demo $(DEMO_DIR)
 	cd $(DEMO_DIR) && PATH="$(CURDIR)/build/$(PRESET)/tools:$$PATH" ../setupcnv
 
-test: test-default test-asan
+test: test-default test-asan test-fuzz
 
 test-default:
 	cmake --preset default >/dev/null
@@ -26,6 +26,17 @@ test-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
+
+# Builds the whole tree with clang and runs a short, repeatable pass of each fuzz target.
+test-fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	ctest --preset fuzz
+
+# clang-tidy over src/ with the checks in .clang-tidy; any finding fails.
+tidy:
+	cmake --preset default >/dev/null
+	ctest --preset default -R '^clang_tidy$$'
 
 bench: build
 	build/default/bench/conversion_bench

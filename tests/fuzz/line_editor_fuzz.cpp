@@ -1,0 +1,304 @@
+// LineEditor under random keys, from any start cell and in any colours, over a
+// screen full of other text. After every key: the line holds at most 255
+// characters, the edit position lies within it, and the whole screen is what
+// the writing rules make of the start screen and the echo: the line's bytes
+// from its start cell on, spaces where a longer line stood, every other cell
+// as it was (moved up by the scrolls the echo needed). Enter runs one line
+// end; a break request changes nothing.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "screen/console.h"
+#include "screen/console_device.h"
+#include "screen/key.h"
+#include "screen/line_editor.h"
+
+namespace setupcnv {
+namespace {
+
+using Screen = std::array<Cell, kRows * kColumns>;
+
+class QuietDevice : public ConsoleDevice {
+ public:
+  void Bell() override { ++bells; }
+  void ScreenChanged(const Console&) override {}
+  void Flush(const Console&) override {}
+  Key WaitKey(const Console&, CursorShape) override { return Unexpected(); }
+  std::optional<Key> TakeKey(const Console&) override { return std::nullopt; }
+  void AwaitKey(const Console&) override { Unexpected(); }
+  void DiscardKeys() override {}
+  void Release(ReleaseMode) override {}
+  bool keys_redirected() const override { return false; }
+
+  int bells = 0;
+
+ private:
+  [[noreturn]] static Key Unexpected() {
+    FUZZ_CHECK(false, "the editor waited for a key");
+    __builtin_unreachable();
+  }
+};
+
+struct Place {
+  int row = 1;
+  int column = 1;
+};
+
+template <typename Cells>
+auto& At(Cells& screen, int row, int column) {
+  return screen[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+}
+
+void Scroll(Screen& screen, std::uint8_t attribute) {
+  std::copy(&At(screen, 2, 1), &At(screen, kTextAreaRows + 1, 1), &At(screen, 1, 1));
+  std::fill(&At(screen, kTextAreaRows, 1), &At(screen, kTextAreaRows + 1, 1), Cell{32, attribute});
+}
+
+// Whole screens are compared as bytes: a cell by cell loop costs more than
+// the editor it checks.
+bool Same(const Screen& a, const Screen& b) {
+  static_assert(sizeof(Cell) == 2);
+  return std::memcmp(a.data(), b.data(), sizeof(Screen)) == 0;
+}
+
+// Where the writing rules put a run of ordinary characters written from
+// `start`: each character's row and column at the time it was written, the
+// scrolls that had happened by then, and the cursor after the last one.
+struct Run {
+  std::vector<Place> cells;
+  std::vector<int> scrollsBefore;
+  int scrolls = 0;
+  Place end;
+};
+
+void LineEnd(Place& cursor, int& scrolls) {
+  cursor.column = 1;
+  if (cursor.row < kTextAreaRows) {
+    ++cursor.row;
+  } else {
+    cursor.row = kTextAreaRows;
+    ++scrolls;
+  }
+}
+
+Run Write(Place start, int count) {
+  Run run;
+  run.cells.reserve(static_cast<std::size_t>(count));
+  run.scrollsBefore.reserve(static_cast<std::size_t>(count));
+  Place cursor = start;
+  for (int i = 0; i < count; ++i) {
+    if (cursor.column > kColumns) LineEnd(cursor, run.scrolls);
+    run.cells.push_back(cursor);
+    run.scrollsBefore.push_back(run.scrolls);
+    ++cursor.column;
+  }
+  run.end = cursor;
+  return run;
+}
+
+// A row of the text area written before `scrollsBefore` scrolls has since moved
+// up by the later ones; row 25 never moves.
+int RowNow(int row, int scrollsBefore, int scrolls) {
+  return row <= kTextAreaRows ? row - (scrolls - scrollsBefore) : row;
+}
+
+bool IsTyped(const Key& key) {
+  if (key.extended) return false;
+  constexpr std::uint8_t kTypedControls[] = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
+  if (key.code >= 32) return true;
+  for (std::uint8_t code : kTypedControls)
+    if (key.code == code) return true;
+  return false;
+}
+
+// One InputLine call, from the console's state as it stands.
+class Call {
+ public:
+  explicit Call(Console& console)
+      : console_(console),
+        editor_(console),
+        start_{console.cursor_row(), console.cursor_column()},
+        before_(console.cells()),
+        attribute_(console.attribute()) {}
+
+  LineEditor::Step Feed(Key key, QuietDevice& device) {
+    const std::string line = editor_.line();
+    const int position = editor_.position();
+    const bool insert = editor_.insert_mode();
+    const int bells = device.bells;
+    const Screen cells = console_.cells();
+    const Place cursor{console_.cursor_row(), console_.cursor_column()};
+
+    const LineEditor::Step step = editor_.Feed(key);
+    if (step == LineEditor::Step::kBreak) {
+      FUZZ_CHECK(Same(console_.cells(), cells) && editor_.line() == line,
+                 "the break changed things");
+      return step;
+    }
+    if (step == LineEditor::Step::kDone) {
+      CheckLineEnd(cells, cursor);
+      return step;
+    }
+    const std::string& now = editor_.line();
+    FUZZ_CHECK(now.size() <= kMaxInputLine, "%zu characters", now.size());
+    FUZZ_CHECK(editor_.position() >= 0 && editor_.position() <= static_cast<int>(now.size()),
+               "position %d in a line of %zu", editor_.position(), now.size());
+    if (IsTyped(key)) CheckTyped(key.code, line, position, insert, bells, device.bells);
+    if (static_cast<int>(now.size()) > longest_) {
+      longest_ = static_cast<int>(now.size());
+      run_ = Write(start_, longest_);
+    }
+    CheckScreen();
+    return step;
+  }
+
+ private:
+  void CheckTyped(std::uint8_t code, const std::string& line, int position, bool insert,
+                  int bellsBefore, int bells) const {
+    const std::string& now = editor_.line();
+    const bool overwrite = !insert && position < static_cast<int>(line.size());
+    if (!overwrite && line.size() == kMaxInputLine) {
+      FUZZ_CHECK(now == line && bells == bellsBefore + 1, "the 256th character was not refused");
+      return;
+    }
+    FUZZ_CHECK(now.size() == line.size() + (overwrite ? 0 : 1), "typing gave %zu characters",
+               now.size());
+    FUZZ_CHECK(editor_.position() == position + 1 && now[position] == static_cast<char>(code),
+               "typed character not at the edit position");
+  }
+
+  void CheckScreen() const {
+    const Run& run = run_;
+    Screen expected = before_;
+    for (int i = 0; i < run.scrolls; ++i) Scroll(expected, attribute_);
+    const std::string& line = editor_.line();
+    auto placeNow = [&](int i) {
+      const Place written = run.cells[static_cast<std::size_t>(i)];
+      return Place{RowNow(written.row, run.scrollsBefore[static_cast<std::size_t>(i)], run.scrolls),
+                   written.column};
+    };
+    for (int i = 0; i < longest_; ++i) {
+      const Place place = placeNow(i);
+      const auto code = static_cast<std::uint8_t>(
+          i < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(i)] : ' ');
+      At(expected, place.row, place.column) = {code, attribute_};
+    }
+    if (!Same(console_.cells(), expected)) ReportCells(expected);
+    CheckCursor(run, placeNow);
+  }
+
+  void ReportCells(const Screen& expected) const {
+    const std::string& line = editor_.line();
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        const Cell& got = console_.CellAt(row, column);
+        const Cell& want = At(expected, row, column);
+        FUZZ_CHECK(got == want, "cell %d,%d holds %d/%d, expected %d/%d (line of %zu from %d,%d)",
+                   row, column, got.code, got.attribute, want.code, want.attribute, line.size(),
+                   start_.row, start_.column);
+      }
+    }
+  }
+
+  template <typename PlaceNow>
+  void CheckCursor(const Run& run, PlaceNow placeNow) const {
+    const std::string& line = editor_.line();
+    const int position = editor_.position();
+    const Place cursor{console_.cursor_row(), console_.cursor_column()};
+    const Place want = position < longest_ ? placeNow(position) : run.end;
+    if (cursor.row == want.row && cursor.column == want.column) return;
+    // At the end of a line that stops at the end of a row, the cursor may wait
+    // in the pending-wrap state on that row instead of on the blank cell below.
+    const bool atRowEnd = position == static_cast<int>(line.size()) && want.column == 1 &&
+                          (position > 0 || start_.column > kColumns);
+    const Place above = position > 0 ? placeNow(position - 1)
+                                     : Place{RowNow(start_.row, 0, run.scrolls), start_.column};
+    FUZZ_CHECK(atRowEnd && cursor.row == above.row && cursor.column == kColumns + 1,
+               "cursor at %d,%d, expected %d,%d (position %d of %zu from %d,%d)", cursor.row,
+               cursor.column, want.row, want.column, position, line.size(), start_.row,
+               start_.column);
+  }
+
+  void CheckLineEnd(Screen cells, Place cursor) const {
+    int scrolls = 0;
+    LineEnd(cursor, scrolls);
+    if (scrolls > 0) Scroll(cells, attribute_);
+    FUZZ_CHECK(console_.cursor_row() == cursor.row && console_.cursor_column() == cursor.column,
+               "Enter left the cursor at %d,%d, expected %d,%d", console_.cursor_row(),
+               console_.cursor_column(), cursor.row, cursor.column);
+    FUZZ_CHECK(Same(console_.cells(), cells), "Enter changed the screen beyond its line end");
+  }
+
+  Console& console_;
+  LineEditor editor_;
+  const Place start_;
+  const Screen before_;
+  const std::uint8_t attribute_;
+  int longest_ = 0;             // the longest the line has been: how far the echo reached
+  Run run_ = Write(start_, 0);  // where the writing rules put those cells
+};
+
+constexpr std::uint8_t kScanCodes[] = {
+    scan::kCtrlBreak, scan::kF1,           scan::kF10,      scan::kHome,     scan::kUp,
+    scan::kPageUp,    scan::kLeft,         scan::kRight,    scan::kEnd,      scan::kDown,
+    scan::kPageDown,  scan::kIns,          scan::kDel,      scan::kCtrlLeft, scan::kCtrlRight,
+    scan::kCtrlEnd,   scan::kCtrlPageDown, scan::kCtrlHome, scan::kF11,      scan::kF12,
+};
+
+Key NextKey(FuzzedDataProvider& input) {
+  const auto kind = input.ConsumeIntegral<std::uint8_t>();
+  if (kind < 96) return Key::Char(input.ConsumeIntegralInRange<std::uint8_t>(32, 126));
+  if (kind < 160) return Key::Char(input.ConsumeIntegralInRange<std::uint8_t>(0, 31));
+  if (kind < 176) return Key::Char(input.ConsumeIntegral<std::uint8_t>());
+  if (kind < 240) return Key::Extended(input.PickValueInArray(kScanCodes));
+  return Key::Extended(input.ConsumeIntegral<std::uint8_t>());
+}
+
+// Rows of other text in assorted colours, so a stray write or a wrong scroll shows.
+void PaintScreen(Console& console) {
+  for (int row = 1; row <= kRows; ++row) {
+    std::string text;
+    for (int column = 1; column <= kColumns; ++column)
+      text.push_back(static_cast<char>('A' + (row * 7 + column) % 58));
+    console.SetColours(static_cast<std::int16_t>(row % 16), static_cast<std::int16_t>(row % 8));
+    console.MoveCursor(static_cast<std::int16_t>(row), 1);
+    console.WriteText(text);
+  }
+}
+
+}  // namespace
+}  // namespace setupcnv
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace setupcnv;
+  FuzzedDataProvider input(data, size);
+  QuietDevice device;
+  Console console(device);
+  PaintScreen(console);
+  console.SetColours(input.ConsumeIntegralInRange<std::int16_t>(0, 31),
+                     input.ConsumeIntegralInRange<std::int16_t>(0, 15));
+  const auto row = input.ConsumeIntegralInRange<std::int16_t>(1, kRows);
+  const auto column = input.ConsumeIntegralInRange<std::int16_t>(1, kColumns + 1);
+  if (column <= kColumns) {
+    console.MoveCursor(row, column);
+  } else {  // the pending-wrap state, after a write into column 80
+    console.MoveCursor(row, kColumns);
+    console.WriteText("*");
+  }
+
+  std::optional<Call> call(std::in_place, console);
+  // A thousand keys fill the line several times over; longer runs only repeat.
+  for (int keys = 0; keys < 1000 && input.remaining_bytes() > 0; ++keys) {
+    if (call->Feed(NextKey(input), device) != LineEditor::Step::kContinue) call.emplace(console);
+  }
+  return 0;
+}

@@ -1,0 +1,135 @@
+// TextReader against a direct reading of the line rules over the whole byte
+// string at once. The fuzzer also picks the buffer size, how much each read
+// of the source delivers (as a pipe would), how often the body is repeated
+// (so lines can reach the 32767 limit) and where AtEnd is asked in between.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/run_error.h"
+#include "files/text_reader.h"
+#include "fuzz_check.h"
+
+namespace setupcnv {
+namespace {
+
+constexpr char kNul = 0;
+constexpr char kLf = 10;
+constexpr char kCr = 13;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kLineLimit = 32767;
+
+// Hands out `bytes` in reads of the sizes in `sizes`, in turn.
+class ChoppedSource : public ByteSource {
+ public:
+  ChoppedSource(std::string bytes, std::vector<std::size_t> sizes)
+      : bytes_(std::move(bytes)), sizes_(std::move(sizes)) {}
+
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    std::size_t count = std::min(capacity, bytes_.size() - at_);
+    if (!sizes_.empty()) count = std::min(count, sizes_[reads_++ % sizes_.size()]);
+    std::memcpy(buffer, bytes_.data() + at_, count);
+    at_ += count;
+    return count;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> sizes_;  // none 0, so 0 comes only at the end
+  std::size_t at_ = 0;
+  std::size_t reads_ = 0;
+};
+
+struct ReferenceLine {
+  std::string text;
+  bool tooLong = false;  // error 5
+};
+
+// All the lines of `bytes`: a Ctrl-Z ends the data; CR ends a line and takes
+// an LF right after it along; an LF is part of the line, and so is a CR right
+// after such an LF; NUL is dropped, but it still stands between an LF and a
+// CR, as it does between a CR and an LF.
+std::vector<ReferenceLine> ReferenceLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kCtrlZ));
+  std::vector<ReferenceLine> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::string line;
+    bool afterLf = false;
+    while (at < bytes.size()) {
+      const char c = bytes[at++];
+      if (c == kNul) {
+        afterLf = false;
+        continue;
+      }
+      if (c == kCr && !afterLf) {
+        if (at < bytes.size() && bytes[at] == kLf) ++at;
+        break;
+      }
+      line.push_back(c);
+      afterLf = c == kLf;
+    }
+    const bool tooLong = line.size() >= kLineLimit;
+    lines.push_back({std::move(line), tooLong});
+    if (tooLong) break;
+  }
+  return lines;
+}
+
+int ErrorOf(TextReader& reader, std::string& target) {
+  try {
+    reader.ReadLine(target);
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace setupcnv
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace setupcnv;
+  FuzzedDataProvider input(data, size);
+  const auto bufferSize = input.ConsumeIntegralInRange<std::size_t>(1, 600);
+  std::vector<std::size_t> readSizes(input.ConsumeIntegralInRange<std::size_t>(0, 4));
+  for (std::size_t& readSize : readSizes)
+    readSize = input.ConsumeIntegralInRange<std::size_t>(1, 1024);
+  const auto repeatByte = input.ConsumeIntegral<std::uint8_t>();
+  const std::size_t repeats = repeatByte < 240 ? 1 : 8 * (repeatByte - 239);
+  const auto atEndPattern = input.ConsumeIntegral<std::uint32_t>();
+  const std::string body = input.ConsumeRemainingBytesAsString();
+  std::string bytes;
+  for (std::size_t i = 0; i < repeats; ++i) bytes += body;
+
+  const std::vector<ReferenceLine> expected = ReferenceLines(bytes);
+  TextReader reader(std::make_unique<ChoppedSource>(bytes, readSizes), bufferSize);
+  std::string line = "before";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if ((atEndPattern >> (i % 32)) & 1) {
+      FUZZ_CHECK(!reader.AtEnd(), "AtEnd before line %zu of %zu", i + 1, expected.size());
+    }
+    const int error = ErrorOf(reader, line);
+    if (expected[i].tooLong) {
+      FUZZ_CHECK(error == error::kIllegalFunctionCall, "line %zu: error %d, expected 5", i + 1,
+                 error);
+      return 0;  // the run ends there
+    }
+    FUZZ_CHECK(error == 0, "line %zu: error %d", i + 1, error);
+    FUZZ_CHECK(line == expected[i].text, "line %zu: %zu bytes, expected %zu", i + 1, line.size(),
+               expected[i].text.size());
+    FUZZ_CHECK(reader.AtEnd() == (i + 1 == expected.size()), "AtEnd after line %zu of %zu", i + 1,
+               expected.size());
+  }
+  const std::string last = line;
+  FUZZ_CHECK(ErrorOf(reader, line) == error::kInputPastEndOfFile, "no error 62 after the end");
+  FUZZ_CHECK(line == last, "error 62 changed the target");
+  FUZZ_CHECK(reader.AtEnd(), "not at the end after error 62");
+  return 0;
+}
