@@ -1,0 +1,589 @@
+// Faults from outside the program, each made for real in a real terminal: a
+// file-size limit and a full file system under the record writes, data files
+// the user may not touch, a directory where a file belongs, the setup file
+// deleted while it is read, and SIGKILL in the middle of a conversion. After
+// each, racesetu.fil holds whole, correct records (plus at most the one record
+// the fault cut short), the run ends as the error trap says, and the terminal
+// is usable.
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/workspace.h"
+#include "support/tmux_session.h"
+
+namespace setupcnv::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kRecord = 253;
+constexpr char kDefaultCode = 'K';
+constexpr char kAlternateCode = 'Q';
+constexpr std::int16_t kStamp = -12345;
+constexpr const char* kDataDir = "DA";  // inside the workspace, so a file system can be put over it
+
+std::string DataFile(std::string_view name) {
+  return std::string(kDataDir) + "/" + std::string(name);
+}
+
+// Writes `text` at `out`, cut or filled with spaces to `width` bytes; gives the end.
+char* PutField(char* out, std::string_view text, std::size_t width) {
+  std::size_t length = std::min(text.size(), width);
+  std::memcpy(out, text.data(), length);
+  std::memset(out + length, ' ', width - length);
+  return out + width;
+}
+
+char* PutInt16(char* out, int value) {
+  *out++ = static_cast<char>(value & 0xFF);
+  *out++ = static_cast<char>((value >> 8) & 0xFF);
+  return out;
+}
+
+// The fields of line n (from 1) of a generated setup file. Every field that
+// reaches the record carries n, so a record out of place, repeated or cut short
+// shows. They are written into fixed buffers: sanitizer builds make the
+// allocations of 100,000 lines cost seconds.
+struct NumberedLine {
+  explicit NumberedLine(int n) : race_number(n % 100), alternate(n % 3 == 0) {
+    char digits[8];
+    auto count =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    std::memcpy(label, "L0000000", 8);
+    std::memcpy(label + 8 - count, digits, count);
+    name_length = count + 8;  // "horse ", the digits, "/" and k
+    for (int k = 1; k <= 9; ++k) {
+      char* name = names[k - 1];
+      std::memcpy(name, "horse ", 6);
+      std::memcpy(name + 6, digits, count);
+      name[6 + count] = '/';
+      name[7 + count] = static_cast<char>('0' + k);
+    }
+  }
+  std::string_view Name(int k) const { return {names[k - 1], name_length}; }
+
+  char label[8];
+  char names[9][16];
+  std::size_t name_length;
+  int race_number;
+  bool alternate;  // column 220 holds "1"
+};
+
+constexpr std::size_t kLineLength = 230;
+
+std::string SetupText(int first, int count) {
+  std::string text(static_cast<std::size_t>(count) * (kLineLength + 2), ' ');
+  char* out = text.data();
+  for (int n = first; n < first + count; ++n) {
+    NumberedLine line(n);
+    for (int k = 1; k <= 9; ++k) out = PutField(out, line.Name(k), 17);
+    out = PutField(out, "", 63);
+    out = PutField(out, "F07", 3);
+    *out++ = line.alternate ? '1' : '0';
+    out = PutField(out, {line.label, 8}, 8);
+    *out++ = line.race_number < 10 ? ' ' : static_cast<char>('0' + line.race_number / 10);
+    *out++ = static_cast<char>('0' + line.race_number % 10);
+    out = PutField(out, "\r\n", 2);
+  }
+  return text;
+}
+
+// The records of those lines as the suite's other programs read them, field by field.
+std::string ExpectedRecords(int first, int count) {
+  std::string records(static_cast<std::size_t>(count) * kRecord, '\0');
+  char* out = records.data();
+  for (int n = first; n < first + count; ++n) {
+    NumberedLine line(n);
+    out = PutField(out, {line.label, 8}, 10);
+    out = PutField(out, "F", 2);
+    out = PutField(out, "07", 2);
+    out = PutField(out, {line.alternate ? &kAlternateCode : &kDefaultCode, 1}, 2);
+    for (int k = 1; k <= 9; ++k) {
+      char upper[16];
+      std::string_view name = line.Name(k);
+      std::transform(name.begin(), name.end(), upper, [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      });
+      out = PutField(out, {upper, name.size()}, 20);
+    }
+    out = PutField(out, "", 9);  // NameMarks
+    out += 30;                   // ZeroFill1
+    out = PutInt16(out, line.race_number);
+    out = PutInt16(out, 0);
+    out = PutInt16(out, kStamp);
+    out += 12;  // ZeroFill2
+  }
+  return records;
+}
+
+// `old` with `written` put over it from its first incomplete record on: what
+// racesetu.fil holds after a run that appended those bytes.
+std::string Appended(std::string old, const std::string& written) {
+  std::size_t offset = old.size() / kRecord * kRecord;
+  if (old.size() < offset + written.size()) old.resize(offset + written.size());
+  std::copy(written.begin(), written.end(), old.begin() + static_cast<std::ptrdiff_t>(offset));
+  return old;
+}
+
+// Equality of record files without printing megabytes.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t common = std::min(actual.size(), expected.size());
+  std::size_t at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(common),
+                    expected.begin())
+          .first -
+      actual.begin());
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size() << " were expected; first "
+         << (at < common ? "difference" : "missing or extra byte") << " at offset " << at
+         << " (record " << at / kRecord + 1 << ", byte " << at % kRecord << ")";
+}
+
+long long FileSize(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
+// Polls more often than the screen helpers: a conversion writes thousands of records a second.
+bool WaitForFileSize(const std::string& path, long long at_least) {
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (FileSize(path) < at_least) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The running setupcnv whose working directory is `workspace`, found while it
+// waits at the prompt, so a signal can reach it mid-conversion without delay.
+pid_t ProgramIn(const Workspace& workspace) {
+  std::error_code ignored;
+  std::filesystem::path binary = std::filesystem::canonical(BinaryPath("setupcnv"), ignored);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored) == binary &&
+        std::filesystem::read_symlink(entry.path() / "cwd", ignored) == workspace.path())
+      return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+bool CommandWorks(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// `command` run as a user without privileges, so permission bits apply to it;
+// nullopt when the tests run as root and cannot drop root here.
+std::optional<std::string> AsUnprivileged(const std::string& command) {
+  if (geteuid() != 0) return command;
+  std::string setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  std::string probe = "test -x " + ShellQuote(BinaryPath("setupcnv"));
+  if (CommandWorks(setpriv + probe)) return setpriv + command;
+  auto su = [](const std::string& c) { return "su -s /bin/sh nobody -c " + ShellQuote(c); };
+  if (CommandWorks(su(probe))) return su(command);
+  return std::nullopt;
+}
+
+// Every entry of a workspace, to tell what a run changed.
+struct Entry {
+  bool directory = false;
+  mode_t mode = 0;
+  std::string contents;
+  friend bool operator==(const Entry&, const Entry&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+    return out << (entry.directory ? "directory " : "file ") << std::oct << entry.mode << std::dec
+               << " of " << entry.contents.size() << " bytes";
+  }
+};
+using TreeSnapshot = std::map<std::string, Entry>;
+
+TreeSnapshot Snapshot(const Workspace& workspace) {
+  // What the test's own shell and the stand-in leave behind.
+  static const std::set<std::string> kByProducts = {"stty-before", "stty-after", "handoff-args.txt",
+                                                    "handoff-env.txt"};
+  TreeSnapshot snapshot;
+  for (const auto& path : std::filesystem::recursive_directory_iterator(workspace.path())) {
+    std::string relative = std::filesystem::relative(path.path(), workspace.path()).string();
+    struct stat status;
+    if (kByProducts.contains(relative) || lstat(path.path().c_str(), &status) != 0) continue;
+    Entry& entry = snapshot[relative];
+    entry.directory = S_ISDIR(status.st_mode);
+    entry.mode = status.st_mode & 07777;
+    if (!entry.directory) entry.contents = workspace.Read(relative);
+  }
+  return snapshot;
+}
+
+std::string ErrorLine(int number) {
+  return "Error  " + std::to_string(number) + "  occured please contact Support BBS";
+}
+
+// A file system of its own over the data directory for one case.
+class ScratchFileSystem {
+ public:
+  explicit ScratchFileSystem(std::string path) : path_(std::move(path)) {}
+  ~ScratchFileSystem() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  ScratchFileSystem(const ScratchFileSystem&) = delete;
+  ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
+
+  // errno when the kernel refuses (not root, no CAP_SYS_ADMIN, a container).
+  int Mount(const std::string& options) {
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    return mounted_ ? 0 : errno;
+  }
+  int MakeReadOnly() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 ? 0 : errno;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A suite workspace whose data directory is a folder of its own, so a test can
+// put a file system over it or take its rights away.
+void PrepareSuite(const Workspace& workspace) {
+  workspace.WriteConfig(workspace.DosPath() + "\\", kDataDir, kDefaultCode, kAlternateCode, kStamp);
+  workspace.WriteStandIn();
+  mkdir(workspace.Path(kDataDir).c_str(), 0755);
+}
+
+std::string SetupcnvCommand() { return ShellQuote(BinaryPath("setupcnv")); }
+
+// Runs `program` in the workspace with the terminal's mode saved before and after it.
+std::unique_ptr<TmuxSession> StartIn(const Workspace& workspace, const std::string& program) {
+  std::remove(workspace.Path("stty-before").c_str());
+  std::remove(workspace.Path("stty-after").c_str());
+  TmuxOptions options;
+  options.working_directory = workspace.path();
+  return std::make_unique<TmuxSession>(
+      "stty -g > stty-before; " + program + "; status=$?; stty -g > stty-after; exit $status",
+      options);
+}
+
+void WaitForPrompt(const TmuxSession& tmux) {
+  ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
+}
+
+void ExpectTerminalRestored(const Workspace& workspace) {
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
+  EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-before"));
+}
+
+// The error trap's way out: the error line alone on the screen, a wait for any
+// key, then the main program, and the terminal as it was.
+void ExpectErrorThenHandOff(TmuxSession& tmux, const Workspace& workspace, int number) {
+  ASSERT_TRUE(tmux.WaitForText(ErrorLine(number))) << Dump(tmux);
+  ScreenRows rows = tmux.Screen();
+  EXPECT_EQ(rows.at(0), ErrorLine(number));
+  EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(), [](auto& row) { return row.empty(); }))
+      << Dump(tmux);
+  EXPECT_FALSE(tmux.WaitForExit(300ms).has_value()) << "did not wait for a key";
+  tmux.SendKeys({"Space"});
+  EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
+  ExpectTerminalRestored(workspace);
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_LE(workspace.DosPath().size() + 1, 20u);  // RootDir has 20 bytes
+    PrepareSuite(workspace);
+  }
+
+  std::unique_ptr<TmuxSession> Start(const std::string& program) {
+    return StartIn(workspace, program);
+  }
+  std::string Records() const { return workspace.Read(DataFile("racesetu.fil")); }
+
+  Workspace workspace;
+};
+
+TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
+  if (!CommandWorks("prlimit --version")) {
+    GTEST_SKIP() << "prlimit is not available";
+  }
+  // Two whole records and 94 bytes of one cut short by an earlier fault.
+  const std::string cut_short = ExpectedRecords(9001, 2) + std::string(94, 'Z');
+  struct Case {
+    std::string name;
+    std::string old_file;
+    std::size_t limit;  // bytes
+  };
+  const Case cases[] = {
+      {"inside a record", "", 100 * kRecord + 100},
+      {"on a record boundary", "", 100 * kRecord},
+      {"after an incomplete record", cut_short, 2 * kRecord + 40 * kRecord + 7},
+      {"inside the incomplete record", cut_short, 550},
+  };
+  constexpr int kLines = 150;
+  workspace.Write("SETUP.TXT", SetupText(1, kLines));
+  const std::string all_records = ExpectedRecords(1, kLines);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    workspace.Write(DataFile("racesetu.fil"), c.old_file);
+    // SIGXFSZ is ignored by the program, so the limit shows as a short write.
+    auto tmux = Start("prlimit --fsize=" + std::to_string(c.limit) + " " + SetupcnvCommand());
+    WaitForPrompt(*tmux);
+    tmux->SendKeys({"Enter"});
+    ExpectErrorThenHandOff(*tmux, workspace, 61);
+    std::size_t offset = c.old_file.size() / kRecord * kRecord;
+    std::size_t written = c.limit > offset ? c.limit - offset : 0;
+    EXPECT_TRUE(SameBytes(Records(), Appended(c.old_file, all_records.substr(0, written))));
+  }
+}
+
+TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
+  const std::string two_records = ExpectedRecords(9001, 2);
+  struct Case {
+    std::string name;
+    std::string options;
+    std::optional<std::string> old_file;  // racesetu.fil before the run, with its siblings
+    bool write_protected;
+    bool reaches_prompt;
+    int error;
+    std::function<void(const std::string& records)> check;
+  };
+  const Case cases[] = {
+      {"no room for the records", "size=64k", std::nullopt, false, true, 61,
+       [](const std::string& records) {
+         EXPECT_LE(records.size(), 64u * 1024);
+         EXPECT_GE(records.size(), kRecord);
+         EXPECT_TRUE(SameBytes(records, ExpectedRecords(1, 400).substr(0, records.size())));
+       }},
+      // The root directory, raceline.fil and names.idx take the three entries.
+      {"no room for another entry", "size=64k,nr_inodes=3", std::nullopt, false, false, 67,
+       [](const std::string& records) { EXPECT_EQ(records, ""); }},
+      {"write-protected", "size=64k", two_records, true, true, 70,
+       [&](const std::string& records) { EXPECT_EQ(records, two_records); }},
+  };
+  workspace.Write("SETUP.TXT", SetupText(1, 400));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFileSystem file_system(workspace.Path(kDataDir));
+    if (int refused = file_system.Mount(c.options)) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
+    }
+    if (c.old_file) {
+      for (const char* name : {"raceline.fil", "names.idx"}) workspace.Write(DataFile(name), "");
+      workspace.Write(DataFile("racesetu.fil"), *c.old_file);
+    }
+    if (c.write_protected) {
+      ASSERT_EQ(file_system.MakeReadOnly(), 0);
+    }
+    auto tmux = Start(SetupcnvCommand());
+    if (c.reaches_prompt) {
+      WaitForPrompt(*tmux);
+      tmux->SendKeys({"Enter"});
+    }
+    ExpectErrorThenHandOff(*tmux, workspace, c.error);
+    c.check(Records());
+    EXPECT_EQ(workspace.Read(DataFile("raceline.fil")), "");
+    EXPECT_EQ(workspace.Read(DataFile("names.idx")), "");
+  }
+}
+
+// Each refusal is error 75, in the configuration stage or, for racesetu.fil
+// opened read-only and for the setup file, after the prompt; the run then ends
+// through the trap and leaves every file as it was, except the empty data files
+// it may create before the refusal.
+TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
+  struct Case {
+    std::string name;
+    bool unprivileged;  // root passes permission bits by
+    std::function<void(const Workspace&)> prepare;
+    bool reaches_prompt;
+    std::vector<std::string> created;
+  };
+  auto data_files_before = [](const Workspace& w) {
+    for (const char* name : {"raceline.fil", "names.idx"}) w.Write(DataFile(name), "");
+  };
+  const Case cases[] = {
+      {"read-only data directory without racesetu.fil",
+       true,
+       [&](const Workspace& w) {
+         data_files_before(w);
+         chmod(w.Path(kDataDir).c_str(), 0555);
+       },
+       false,
+       {}},
+      {"read-only racesetu.fil",
+       true,
+       [&](const Workspace& w) {
+         data_files_before(w);
+         w.Write(DataFile("racesetu.fil"), ExpectedRecords(9001, 2));
+         chmod(w.Path(DataFile("racesetu.fil")).c_str(), 0444);
+       },
+       true,
+       {}},
+      {"racesetu.fil is a directory",
+       false,
+       [](const Workspace& w) {
+         mkdir(w.Path(DataFile("racesetu.fil")).c_str(), 0755);
+         w.Write(DataFile("racesetu.fil/inside"), "kept");
+       },
+       false,
+       {DataFile("raceline.fil"), DataFile("names.idx")}},
+      {"unreadable fwconfig.sys",
+       true,
+       [](const Workspace& w) { chmod(w.Path("fwconfig.sys").c_str(), 0); },
+       false,
+       {}},
+      {"unreadable setup file",
+       true,
+       [&](const Workspace& w) {
+         data_files_before(w);
+         w.Write(DataFile("racesetu.fil"), "");
+         chmod(w.Path("SETUP.TXT").c_str(), 0);
+       },
+       true,
+       {}},
+      {"setup file is a directory",
+       false,
+       [](const Workspace& w) {
+         std::remove(w.Path("SETUP.TXT").c_str());
+         mkdir(w.Path("SETUP.TXT").c_str(), 0755);
+       },
+       true,
+       {DataFile("raceline.fil"), DataFile("names.idx"), DataFile("racesetu.fil")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace fresh;
+    PrepareSuite(fresh);
+    fresh.Write("SETUP.TXT", SetupText(1, 3));
+    std::string program = SetupcnvCommand();
+    if (c.unprivileged) {
+      std::optional<std::string> as_user = AsUnprivileged(program);
+      if (!as_user) {
+        GTEST_SKIP() << "cannot run the program as an unprivileged user";
+      }
+      program = *as_user;
+      chmod(fresh.path().c_str(), 0777);  // for the stand-in's own files
+    }
+    c.prepare(fresh);
+    TreeSnapshot before = Snapshot(fresh);
+    auto tmux = StartIn(fresh, program);
+    if (c.reaches_prompt) {
+      WaitForPrompt(*tmux);
+      tmux->SendKeys({"Enter"});
+    }
+    // Without Enter, an error line can only come from before the prompt.
+    ExpectErrorThenHandOff(*tmux, fresh, 75);
+    TreeSnapshot after = Snapshot(fresh);
+    for (const std::string& name : c.created) {
+      ASSERT_TRUE(after.contains(name)) << name;
+      EXPECT_FALSE(after[name].directory);
+      EXPECT_EQ(after[name].contents, "");
+      after.erase(name);
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+// An open file outlives its name, so the conversion reads on to the end.
+TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
+  constexpr int kLines = 50000;
+  workspace.Write("SETUP.TXT", SetupText(1, kLines));
+  auto tmux = Start(SetupcnvCommand());
+  WaitForPrompt(*tmux);
+  pid_t program = ProgramIn(workspace);
+  ASSERT_NE(program, 0);
+  tmux->SendKeys({"Enter"});
+  // Held still while the name goes, so the deletion surely falls mid-way.
+  ASSERT_TRUE(WaitForFileSize(workspace.Path(DataFile("racesetu.fil")), kRecord));
+  ASSERT_EQ(kill(program, SIGSTOP), 0);
+  std::this_thread::sleep_for(20ms);
+  ASSERT_LT(FileSize(workspace.Path(DataFile("racesetu.fil"))), kLines * kRecord)
+      << "the conversion ended before the setup file could be deleted";
+  ASSERT_EQ(unlink(workspace.Path("SETUP.TXT").c_str()), 0);
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  EXPECT_EQ(tmux->WaitForExit(60s), kStandInExitCode) << Dump(*tmux);
+  EXPECT_TRUE(SameBytes(Records(), ExpectedRecords(1, kLines)));
+  ExpectTerminalRestored(workspace);
+}
+
+// SIGKILL gives the program no chance to clean up: what it leaves must still be
+// whole records, and the next run in the same terminal must work and append
+// after them.
+TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
+  constexpr int kLines = 200000;
+  workspace.Write("SETUP.TXT", SetupText(1, kLines));
+  workspace.Write("SECOND.TXT", SetupText(900001, 3));
+  TmuxOptions options;
+  options.working_directory = workspace.path();
+  // The braces keep the shell's own "Killed" off the screen the test reads.
+  TmuxSession tmux("stty -g > stty-before; { " + SetupcnvCommand() +
+                       "; echo $? > first-status; } 2>/dev/null; stty -g > stty-killed;"
+                       " while [ ! -e go ]; do sleep 0.01; done; " +
+                       SetupcnvCommand() + "; status=$?; stty -g > stty-after; exit $status",
+                   options);
+  WaitForPrompt(tmux);
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    TmuxCursor cursor = tmux.Cursor();
+    return cursor.row == 9 && cursor.column == 34 && cursor.visible;
+  })) << Dump(tmux);
+  const CellGrid first_screen = tmux.Cells();
+  pid_t program = ProgramIn(workspace);
+  ASSERT_NE(program, 0);
+  tmux.SendKeys({"Enter"});
+  // Late enough for the progress line to have been shown a few times.
+  ASSERT_TRUE(WaitForFileSize(workspace.Path(DataFile("racesetu.fil")), 20000 * kRecord));
+  ASSERT_EQ(kill(program, SIGKILL), 0);
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-killed"); }));
+  EXPECT_EQ(workspace.Read("first-status"), "137\n");
+
+  std::string killed = Records();
+  ASSERT_LT(killed.size(), kLines * kRecord) << "the conversion ended before the kill";
+  int whole = static_cast<int>(killed.size() / kRecord);
+  // One write per record: at most the record being written when the signal came is cut.
+  EXPECT_TRUE(SameBytes(killed, ExpectedRecords(1, whole + 1).substr(0, killed.size())));
+  // A line shown on the progress line had every line before it written.
+  std::smatch shown;
+  std::string progress;
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    progress = tmux.Row(10);
+    return std::regex_search(progress, shown, std::regex("L(\\d{7}) Race#"));
+  })) << Dump(tmux);
+  EXPECT_GE(whole, std::stoi(shown[1]) - 1) << progress;
+
+  workspace.Write("go", "");
+  // The second run draws its whole first screen over what the killed one left.
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return tmux.Cells() == first_screen; })) << Dump(tmux);
+  tmux.SendText("SECOND.TXT");
+  tmux.SendKeys({"Enter"});
+  EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
+  EXPECT_TRUE(SameBytes(Records(), killed.substr(0, whole * kRecord) + ExpectedRecords(900001, 3)));
+  // Raw mode is all a SIGKILL can leave; the second run gives back the mode it found.
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
+  EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-killed"));
+}
+
+}  // namespace
+}  // namespace setupcnv::testing
