@@ -28,6 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 constexpr auto kRefreshInterval = std::chrono::microseconds(16'667);  // about 60 a second
+// The conversion changes the screen millions of times a second, and reading the
+// clock costs more than most of those changes: it is read at the first change
+// after a refresh and then at every so many changes.
+constexpr int kChangesPerClockRead = 8;
 
 bool LocaleIsUtf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
@@ -60,6 +64,7 @@ class TerminalDevice final : public ConsoleDevice {
  private:
   CursorState ConsoleCursor() const;
   void Refresh();
+  void MarkChanged();
   void RefreshIfDue();
   std::string RestoreBytes(ReleaseMode mode) const;
   void TakeOverTerminal();
@@ -87,8 +92,9 @@ class TerminalDevice final : public ConsoleDevice {
   const Console* console_ = nullptr;
   std::optional<CursorState> waiting_cursor_;  // the cursor WaitKey shows
   bool bell_ = false;
-  bool changed_ = false;
-  Clock::time_point last_refresh_{};
+  bool changed_ = false;          // the console holds something the terminal does not show
+  Clock::time_point changed_at_;  // when that began
+  int changes_unclocked_ = 0;
   bool released_ = false;
 };
 
@@ -165,7 +171,6 @@ CursorState TerminalDevice::ConsoleCursor() const {
 }
 
 void TerminalDevice::Refresh() {
-  last_refresh_ = Clock::now();
   changed_ = false;
   if (!display_ || released_ || console_ == nullptr) return;
   TerminalSize size = tty_->Size();
@@ -179,20 +184,34 @@ void TerminalDevice::Refresh() {
   if (!bytes.empty() && !tty_->Write(bytes)) display_ = false;
 }
 
+// A change is shown once it has waited a refresh interval, so a burst of
+// changes (the whole first screen, or many progress lines) goes out as one
+// refresh, and a stream of them at most about 60 times a second.
+void TerminalDevice::MarkChanged() {
+  if (!changed_) {
+    changed_ = true;
+    changed_at_ = Clock::now();
+    changes_unclocked_ = 0;
+  } else if (++changes_unclocked_ >= kChangesPerClockRead) {
+    changes_unclocked_ = 0;
+    RefreshIfDue();
+  }
+}
+
 void TerminalDevice::RefreshIfDue() {
-  if (changed_ && Clock::now() - last_refresh_ >= kRefreshInterval) Refresh();
+  if (changed_ && Clock::now() - changed_at_ >= kRefreshInterval) Refresh();
 }
 
 void TerminalDevice::Bell() {
-  if (display_) bell_ = true;
-  changed_ = true;
+  if (!display_) return;
+  bell_ = true;
+  MarkChanged();
 }
 
 void TerminalDevice::ScreenChanged(const Console& console) {
   console_ = &console;
-  changed_ = true;
   if (SignalsPending()) HandleSignals();
-  if (display_) RefreshIfDue();
+  if (display_) MarkChanged();
 }
 
 void TerminalDevice::Flush(const Console& console) {
@@ -222,7 +241,7 @@ Key TerminalDevice::WaitKey(const Console& console, CursorShape shape) {
 std::optional<Key> TerminalDevice::TakeKey(const Console& console) {
   console_ = &console;
   HandleSignals();
-  RefreshIfDue();
+  if (display_) RefreshIfDue();
   if (queue_.empty()) ReadKeys(false);
   if (!queue_.empty()) {
     Key key = queue_.front();
