@@ -51,6 +51,9 @@ const KeyCase kTerminalKeys[] = {
     {"\x1b[21~", Ext(68)},   {"\x1b[23~", Ext(133)},   {"\x1b[24~", Ext(134)},
     {"\x1b[1;5P", Ext(94)},  {"\x1b[24;2~", Ext(136)}, {"\x1b[[A", Ext(59)},
     {"\x1b[[E", Ext(63)},    {"\x1b[Z", Ext(15)},      {"\x1bOM", Chr(13)},
+    {"\x1bOB", Ext(80)},     {"\x1bO5D", Ext(115)},    {"\x1bO5C", Ext(116)},
+    {"\x1b[1;5A", Ext(141)}, {"\x1b[3;5~", Ext(147)},  {"\x1b[[B", Ext(60)},
+    {"\x1b[[D", Ext(62)},    {"\x1b[20~", Ext(67)},    {"\x1b[5;5~", Ext(132)},
     {"\x1bOq", Chr('1')},    {"\x7f", Chr(8)},         {"\x08", Chr(8)},
     {"\r", Chr(13)},         {"\n", Chr(10)},          {"\t", Chr(9)},
     {"\x03", Chr(3)},        {"\x1d", Chr(29)},        {"a", Chr('a')},
@@ -140,14 +143,41 @@ TEST(KeyDecoderTest, TerminfoKeysWinOverTheBuiltInForms) {
   EXPECT_EQ(DecodeAll(decoder, "\x1b[H\x1b[M"), (std::vector<Key>{Ext(79), Ext(83)}));
 }
 
-TEST(KeyDecoderTest, LinuxConsoleKeysFromTerminfo) {
-  auto linux_console = TerminalCapabilities::FromTerminfo("linux", -1);
-  ASSERT_TRUE(linux_console.has_value());
-  std::vector<KeyString> keys = XtermKeyStrings();
-  keys.insert(keys.end(), linux_console->keys.begin(), linux_console->keys.end());
-  KeyDecoder decoder(keys, true);
-  EXPECT_EQ(DecodeAll(decoder, "\x1b[[A\x1b[[E\x1b[17~\x1b[1~\x1b[4~\x1b[G\x7f"),
-            (std::vector<Key>{Ext(59), Ext(63), Ext(64), Ext(71), Ext(79), Chr(8)}));
+// The keys as the device reads them: the built-in forms, then the entry's own.
+struct TerminfoCase {
+  const char* term;
+  const char* bytes;
+  std::vector<Key> keys;
+};
+
+TEST(KeyDecoderTest, KeysOfCommonTerminfoEntries) {
+  const TerminfoCase cases[] = {
+      {"linux",
+       "\x1b[[A\x1b[[E\x1b[17~\x1b[1~\x1b[4~\x1b[G\x1b[D\x7f",
+       {Ext(59), Ext(63), Ext(64), Ext(71), Ext(79), Ext(75), Chr(8)}},
+      // No smkx: its cursor keys come in the normal mode; Backspace is ^H.
+      {"vt220",
+       "\x1b[A\x1bOP\x1b[17~\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x08",
+       {Ext(72), Ext(59), Ext(64), Ext(71), Ext(79), Ext(82), Ext(83), Chr(8)}},
+      {"screen",
+       "\x1bOA\x1b[1~\x1b[4~\x1bOD\x1b[1;5D\x1b[1;5F\x7f",
+       {Ext(72), Ext(71), Ext(79), Ext(75), Ext(115), Ext(117), Chr(8)}},
+      {"tmux-256color",
+       "\x1b[1~\x1b[4~\x1b[1;5C\x1b[6;5~\x1b[15~",
+       {Ext(71), Ext(79), Ext(116), Ext(118), Ext(63)}},
+      {"xterm-256color",
+       "\x1bOH\x1bOF\x1b[1;5H\x1bOQ\x1b[2~",
+       {Ext(71), Ext(79), Ext(119), Ext(60), Ext(82)}},
+  };
+  for (const TerminfoCase& c : cases) {
+    SCOPED_TRACE(c.term);
+    auto caps = TerminalCapabilities::FromTerminfo(c.term, -1);
+    ASSERT_TRUE(caps.has_value());
+    std::vector<KeyString> keys = XtermKeyStrings();
+    keys.insert(keys.end(), caps->keys.begin(), caps->keys.end());
+    KeyDecoder decoder(keys, true);
+    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.keys);
+  }
 }
 
 // Whatever arrives, in whatever pieces: keys or nothing, and never a wait
