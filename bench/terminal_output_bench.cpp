@@ -1,0 +1,443 @@
+// What setupcnv sends to a real terminal, and what drawing costs the conversion:
+//   first screen : the bytes up to the settled prompt, per TERM and locale, on an
+//                  80x25 pseudo-terminal this program reads;
+//   progress     : the bytes of each progress update while the setup file is a
+//                  pipe fed one line at a time;
+//   conversion   : N lines (default 1,000,000) converted on the pseudo-terminal
+//                  (refreshes per second, bytes per refresh), in tmux (time and
+//                  reads and bytes, through its pane output pipe) and headless
+//                  (time).
+//
+//   terminal_output_bench [lines] [work directory]
+//
+// Budgets: first screen under 4096 bytes, a progress update under 48, at most
+// about 60 refreshes a second, the conversion in tmux at most 1.2 times the
+// headless one.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+constexpr std::size_t kRecord = 253;
+
+struct Budget {
+  std::size_t first_screen_bytes = 4096;
+  std::size_t progress_update_bytes = 48;
+  double refreshes_per_second = 62;  // "about 60"
+  double tmux_over_headless = 1.2;
+};
+constexpr Budget kBudget;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "terminal_output_bench: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A setup line of 230 columns with the given race label (8) and number (2).
+std::string Line(const std::string& label, const std::string& number) {
+  std::string line;
+  for (const char* name : {"Silver Arrow", "Morning Glory", "Dancing Brave", "red rum", "Shergar",
+                           "Desert Orchid", "Night Nurse", "Arkle", "Golden Miller"}) {
+    std::string field = name;
+    field.resize(17, ' ');
+    line += field;
+  }
+  line.resize(216, ' ');
+  return line + "F070" + label + number + "\r\n";
+}
+
+// Every line a new label and number, so every refresh redraws the whole progress text.
+std::string NumberedLine(long n) {
+  char label[16];
+  char number[8];
+  std::snprintf(label, sizeof label, "R%07ld", n % 10000000);
+  std::snprintf(number, sizeof number, "%2ld", n % 100);
+  return Line(label, number);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    Fail(path);
+  close(fd);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void MakeWorkspace(const std::string& directory) {
+  std::filesystem::create_directories(directory);
+  std::string config(106, '\0');
+  config.replace(0, 22, std::string(22, ' '));  // RootDir and SubDir blank: DataDir is here
+  config[48] = 'A';
+  config[49] = 'B';
+  WriteFile(directory + "/fwconfig.sys", config);
+  WriteFile(directory + "/flngwrks", "#!/bin/sh\nexit 0\n", 0755);
+}
+
+// One read of the program's output, as it came.
+struct Chunk {
+  Clock::time_point at;
+  std::size_t bytes;
+};
+
+// setupcnv with an 80x25 pseudo-terminal as its controlling terminal and its
+// standard input, output and error.
+class PtyRun {
+ public:
+  PtyRun(const std::string& program, const std::string& directory, const std::string& term,
+         const std::string& locale) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("posix_openpt");
+    std::string slave = ptsname(master_);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &size);
+    pid_ = fork();
+    if (pid_ < 0) Fail("fork");
+    if (pid_ == 0) {
+      setsid();
+      int fd = open(slave.c_str(), O_RDWR);
+      if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(126);
+      for (int target : {0, 1, 2}) dup2(fd, target);
+      if (fd > 2) close(fd);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      setenv("TERM", term.c_str(), 1);
+      setenv("LC_ALL", locale.c_str(), 1);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtyRun() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+  }
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  void Type(const std::string& keys) const {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      Fail("typing");
+  }
+
+  // What the program sends until it has been quiet for `quiet` (or has ended),
+  // read by read as it arrives. `ended` tells which.
+  std::vector<Chunk> ReadUntilQuiet(Milliseconds quiet, bool* ended = nullptr) {
+    std::vector<Chunk> chunks;
+    if (ended != nullptr) *ended = false;
+    char buffer[65536];
+    for (;;) {
+      pollfd fd{master_, POLLIN, 0};
+      int ready = poll(&fd, 1, static_cast<int>(quiet.count()));
+      if (ready == 0) return chunks;
+      if (ready < 0 && errno == EINTR) continue;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) {  // EIO: every holder of the terminal has gone
+        if (ended != nullptr) *ended = true;
+        return chunks;
+      }
+      chunks.push_back({Clock::now(), static_cast<std::size_t>(n)});
+    }
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+std::size_t Total(const std::vector<Chunk>& chunks) {
+  std::size_t total = 0;
+  for (const Chunk& chunk : chunks) total += chunk.bytes;
+  return total;
+}
+
+struct Terminal {
+  const char* term;
+  const char* locale;
+};
+constexpr Terminal kTerminals[] = {
+    {"xterm-256color", "C.UTF-8"}, {"xterm-256color", "C"},
+    {"tmux-256color", "C.UTF-8"},  {"tmux-256color", "C"},
+    {"screen", "C.UTF-8"},         {"screen", "C"},
+    {"linux", "C.UTF-8"},          {"linux", "C"},
+    {"vt220", "C.UTF-8"},          {"vt220", "C"},
+    {"xterm", "C.UTF-8"},          {"xterm", "C"},
+};
+
+bool ReportFirstScreens(const std::string& program, const std::string& directory) {
+  std::printf("first screen (budget %zu bytes)\n", kBudget.first_screen_bytes);
+  std::printf("  %-16s %-8s %7s %7s\n", "TERM", "locale", "bytes", "reads");
+  bool within = true;
+  for (const Terminal& terminal : kTerminals) {
+    PtyRun run(program, directory, terminal.term, terminal.locale);
+    std::vector<Chunk> chunks = run.ReadUntilQuiet(Milliseconds(300));
+    std::size_t bytes = Total(chunks);
+    within = within && bytes < kBudget.first_screen_bytes;
+    std::printf("  %-16s %-8s %7zu %7zu\n", terminal.term, terminal.locale, bytes, chunks.size());
+  }
+  return within;
+}
+
+// The setup file is a pipe: each line written to it is read, shown and
+// converted, and the program's next read stalls, which shows the screen.
+bool ReportProgressUpdates(const std::string& program, const std::string& directory) {
+  struct Step {
+    const char* what;
+    std::string line;
+  };
+  const Step steps[] = {
+      {"first line", Line("ASCOT   ", " 1")},
+      {"next race number", Line("ASCOT   ", " 2")},
+      {"new course", Line("EPSOM   ", " 1")},
+      {"all ten characters", Line("YORK-E  ", "12")},
+      {"all ten characters", Line("R0000001", "99")},
+      {"shorter line", NumberedLine(3).substr(0, 224) + "\r\n"},
+  };
+  std::printf("progress update (budget under %zu bytes), TERM=tmux-256color C.UTF-8\n",
+              kBudget.progress_update_bytes);
+  std::string fifo = directory + "/SETUP.TXT";
+  std::filesystem::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0644) != 0) Fail("mkfifo");
+  int feed = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  if (feed < 0) Fail(fifo);
+  bool within = true;
+  {
+    PtyRun run(program, directory, "tmux-256color", "C.UTF-8");
+    run.ReadUntilQuiet(Milliseconds(300));
+    run.Type("\r");
+    run.ReadUntilQuiet(Milliseconds(200));  // the chosen name shown again
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      if (write(feed, steps[i].line.data(), steps[i].line.size()) < 0) Fail("feeding the pipe");
+      std::vector<Chunk> chunks = run.ReadUntilQuiet(Milliseconds(150));
+      std::size_t bytes = Total(chunks);
+      // The first line shows the whole progress text where nothing stood; the
+      // others are the updates.
+      if (i > 0) within = within && bytes < kBudget.progress_update_bytes;
+      std::printf("  %-20s %3zu bytes in %zu read(s)\n", steps[i].what, bytes, chunks.size());
+    }
+  }
+  close(feed);
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(directory + "/racesetu.fil");
+  return within;
+}
+
+void Generate(const std::string& path, long lines) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) Fail(path);
+  for (long n = 0; n < lines; ++n) std::fputs(NumberedLine(n).c_str(), out);
+  std::fclose(out);
+}
+
+void CheckRecords(const std::string& directory, long lines) {
+  std::string path = directory + "/racesetu.fil";
+  auto size = std::filesystem::file_size(path);
+  if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
+    std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
+                 lines * static_cast<long>(kRecord));
+    std::exit(1);
+  }
+  std::filesystem::remove(path);
+}
+
+struct PtyConversion {
+  double seconds;
+  std::size_t refreshes;
+  std::size_t bytes;
+  std::size_t largest;
+};
+
+// Enter at the prompt, then every read until the program has handed off and
+// its successor has ended. Each refresh is one write, and the reader, blocked
+// in poll, takes each on its own: reads count refreshes.
+PtyConversion ConvertOnPty(const std::string& program, const std::string& directory) {
+  sync();
+  PtyRun run(program, directory, "tmux-256color", "C.UTF-8");
+  run.ReadUntilQuiet(Milliseconds(300));
+  auto start = Clock::now();
+  run.Type("\r");
+  bool ended = false;
+  std::vector<Chunk> chunks;
+  while (!ended) {
+    std::vector<Chunk> more = run.ReadUntilQuiet(Milliseconds(1000), &ended);
+    chunks.insert(chunks.end(), more.begin(), more.end());
+  }
+  PtyConversion result{};
+  result.seconds =
+      std::chrono::duration<double>((chunks.empty() ? Clock::now() : chunks.back().at) - start)
+          .count();
+  result.refreshes = chunks.size();
+  result.bytes = Total(chunks);
+  for (const Chunk& chunk : chunks) result.largest = std::max(result.largest, chunk.bytes);
+  return result;
+}
+
+// The pane's shell times the program; keys come from a pipe (Enter), the
+// screen goes to the pane, which tmux reads and draws as it would for a user.
+std::string TimedCommand(const std::string& program, const std::string& directory,
+                         const std::string& result_file) {
+  return "cd " + Quote(directory) + " && s=$(date +%s%N) && printf '\\n' | " + Quote(program) +
+         "; e=$(date +%s%N); echo $((e - s)) > " + Quote(result_file);
+}
+
+double ReadSeconds(const std::string& path) {
+  std::string text = ReadFile(path);
+  std::filesystem::remove(path);
+  if (text.empty()) {
+    std::fprintf(stderr, "no timing in %s\n", path.c_str());
+    std::exit(1);
+  }
+  return std::stod(text) / 1e9;
+}
+
+// Each timed run starts with no dirty pages left by the one before, which the
+// kernel would otherwise make it write back.
+double ConvertHeadless(const std::string& program, const std::string& directory) {
+  sync();
+  std::string result = directory + "/headless.ns";
+  std::string command = "setsid -w sh -c " + Quote(TimedCommand(program, directory, result)) +
+                        " < /dev/null > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) Fail("headless run");
+  return ReadSeconds(result);
+}
+
+struct TmuxConversion {
+  double seconds;
+  std::size_t reads;  // by the pane's output pipe: about one a refresh
+  std::size_t bytes;
+};
+
+// The pane's output pipe: counts the reads and bytes that come through it.
+int CountReads(const std::string& result_file) {
+  std::size_t reads = 0;
+  std::size_t bytes = 0;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ++reads;
+    bytes += static_cast<std::size_t>(n);
+  }
+  WriteFile(result_file + ".new", std::to_string(reads) + " " + std::to_string(bytes) + "\n");
+  std::filesystem::rename(result_file + ".new", result_file);
+  return 0;
+}
+
+void WaitForFile(const std::string& path) {
+  while (!std::filesystem::exists(path)) std::this_thread::sleep_for(Milliseconds(20));
+}
+
+TmuxConversion ConvertInTmux(const std::string& program, const std::string& directory) {
+  std::string bench = std::filesystem::canonical("/proc/self/exe");
+  std::string socket = directory + "/tmux.socket";
+  std::string counts = directory + "/tmux.counts";
+  std::string go = directory + "/go";
+  std::string result = directory + "/tmux.ns";
+  std::filesystem::remove(counts);
+  std::filesystem::remove(go);
+  std::string tmux = "tmux -u -S " + Quote(socket) + " -f /dev/null ";
+  // The pane waits for the go-ahead, so its output pipe misses nothing.
+  std::string pane = "while [ ! -e " + Quote(go) +
+                     " ]; do sleep 0.01; done; export LC_ALL=C.UTF-8; " +
+                     TimedCommand(program, directory, result) + "; exec sleep 100000";
+  std::string start = tmux +
+                      "start-server \\; set -g status off \\; set -g history-limit 0 \\; "
+                      "set -g default-terminal tmux-256color \\; set -g default-shell /bin/sh \\; "
+                      "new-session -d -s bench -x 80 -y 25 " +
+                      Quote(pane) + " \\; pipe-pane -o -t bench " +
+                      Quote(Quote(bench) + " --count-reads " + Quote(counts));
+  if (std::system((start + " < /dev/null").c_str()) != 0) Fail("tmux");
+  sync();
+  WriteFile(go, "");
+  WaitForFile(result);
+  std::this_thread::sleep_for(Milliseconds(200));  // the last bytes through the pipe
+  std::system((tmux + "pipe-pane -t bench < /dev/null").c_str());
+  WaitForFile(counts);
+  std::system((tmux + "kill-server < /dev/null > /dev/null 2>&1").c_str());
+  TmuxConversion conversion{ReadSeconds(result), 0, 0};
+  std::istringstream(ReadFile(counts)) >> conversion.reads >> conversion.bytes;
+  return conversion;
+}
+
+bool ReportConversion(const std::string& program, const std::string& directory, long lines) {
+  std::fprintf(stderr, "generating %ld lines ...\n", lines);
+  Generate(directory + "/SETUP.TXT", lines);
+  std::printf("conversion of %ld lines, TERM=tmux-256color C.UTF-8, best of five\n", lines);
+
+  // In turns, so that the machine's noise hits each alike.
+  PtyConversion pty{1e9, 0, 0, 0};
+  double headless = 1e9;
+  TmuxConversion in_tmux{1e9, 0, 0};
+  for (int round = 0; round < 5; ++round) {
+    PtyConversion pty_run = ConvertOnPty(program, directory);
+    CheckRecords(directory, lines);
+    if (pty_run.seconds < pty.seconds) pty = pty_run;
+    headless = std::min(headless, ConvertHeadless(program, directory));
+    CheckRecords(directory, lines);
+    TmuxConversion tmux_run = ConvertInTmux(program, directory);
+    CheckRecords(directory, lines);
+    if (tmux_run.seconds < in_tmux.seconds) in_tmux = tmux_run;
+  }
+  double pty_rate = pty.refreshes / pty.seconds;
+  double ratio = in_tmux.seconds / headless;
+  std::printf("  headless         %7.3f s\n", headless);
+  std::printf(
+      "  pseudo-terminal  %7.3f s  %5zu refreshes (%.1f a second)  %zu bytes, largest %zu\n",
+      pty.seconds, pty.refreshes, pty_rate, pty.bytes, pty.largest);
+  std::printf("  tmux             %7.3f s  %5zu reads (%.1f a second)  %zu bytes\n",
+              in_tmux.seconds, in_tmux.reads, in_tmux.reads / in_tmux.seconds, in_tmux.bytes);
+  std::printf("  tmux / headless  %7.2f  (budget %.1f)\n", ratio, kBudget.tmux_over_headless);
+  return pty_rate <= kBudget.refreshes_per_second && ratio <= kBudget.tmux_over_headless;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--count-reads") return CountReads(argv[2]);
+  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+  std::string directory = argc > 2 ? argv[2] : "/tmp/scterm";
+  std::string program =
+      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "setupcnv";
+  std::filesystem::remove_all(directory);
+  MakeWorkspace(directory);
+  bool within = ReportFirstScreens(program, directory);
+  within = ReportProgressUpdates(program, directory) && within;
+  within = ReportConversion(program, directory, lines) && within;
+  std::filesystem::remove_all(directory);
+  std::printf("%s\n", within ? "all within budget" : "OVER BUDGET");
+  return within ? 0 : 1;
+}
