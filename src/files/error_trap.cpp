@@ -28,7 +28,7 @@ void ShowErrorLine(Process& process, std::int16_t number) {
   // Without a screen, a batch user would never learn why the run stopped.
   if (!HasDisplay()) {
     std::string line = "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
+    WriteAll(STDERR_FILENO, line);
   }
 }
 

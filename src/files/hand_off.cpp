@@ -12,12 +12,14 @@
 
 #include "files/dos_name.h"
 #include "files/host_names.h"
+#include "files/process_end.h"
 #include "files/run_error.h"
 
 namespace setupcnv {
 namespace {
 
 constexpr std::size_t kLongestProgramName = 128;
+constexpr int kNoMemoryExitCode = 8;
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -74,26 +76,16 @@ void ResetSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-void Say(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Past the point of no return a failure can no longer be a numbered error.
 [[noreturn]] void LoadFailed(int reason) {
-  if (reason == ENOMEM) std::_Exit(8);
+  if (reason == ENOMEM) std::_Exit(kNoMemoryExitCode);
   std::string_view code = "R6005", text = "- not enough memory on exec";
   if (reason == ENOEXEC) code = "R6006", text = "- bad format on exec";
   if (reason == E2BIG) code = "R6007", text = "- bad environment on exec";
-  Say("\r\nrun-time error ");
-  Say(code);
-  Say("\r\n");
-  Say(text);
-  Say("\r\n");
-  std::_Exit(255);
+  std::string report = "\r\nrun-time error ";
+  report.append(code).append("\r\n").append(text).append("\r\n");
+  WriteAll(STDOUT_FILENO, report);
+  std::_Exit(kFatalExitCode);
 }
 
 }  // namespace

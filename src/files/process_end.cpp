@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,16 +51,20 @@ bool HasDisplay() {
   return has_display;
 }
 
-void WriteToStandardOutput(Process& process, std::string_view text) {
-  if (StandardOutputIsTerminal()) {
-    process.console.WriteKeepingColours(text);
-    return;
-  }
+void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nowhere left to report to
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void WriteToStandardOutput(Process& process, std::string_view text) {
+  if (StandardOutputIsTerminal())
+    process.console.WriteKeepingColours(text);
+  else
+    WriteAll(STDOUT_FILENO, text);
 }
 
 std::string FatalReport(int number, ErrorLocation where) {

@@ -24,6 +24,9 @@ std::string FatalReport(int number, ErrorLocation where);
 // colours), else as plain bytes.
 void WriteToStandardOutput(Process& process, std::string_view text);
 
+// Writes all of `text` to the descriptor, as far as it takes it.
+void WriteAll(int fd, std::string_view text);
+
 // True when the program has a terminal to draw on.
 bool HasDisplay();
 
