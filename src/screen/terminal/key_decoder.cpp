@@ -107,8 +107,10 @@ KeyDecoder::Match KeyDecoder::DecodeEscape(bool expired, Key& key, std::size_t& 
   }
   auto final = static_cast<unsigned char>(buffered[end]);
   // An unknown sequence goes whole; one broken off by a control byte goes up
-  // to that byte, which is decoded afresh.
-  length = IsFinal(final) || linux_function_key ? end + 1 : end;
+  // to that byte, which is decoded afresh. A run cut at the longest length
+  // goes without what follows it, just as when the cut falls between reads.
+  bool whole = linux_function_key || (end < kLongestSequence && IsFinal(final));
+  length = whole ? end + 1 : end;
   return Match::kDrop;
 }
 

@@ -117,6 +117,21 @@ TEST(KeyDecoderTest, UnknownAndBrokenSequencesAreDropped) {
   EXPECT_EQ(Decode("\x1bO"), std::vector<Key>{});
 }
 
+// However a stream is cut into reads, it gives the same keys.
+TEST(KeyDecoderTest, OverlongSequenceDecodesAlikeInOneReadOrByteByByte) {
+  for (std::string stream : {"\x1b[" + std::string(30, '1') + "~",
+                             "\x1b[" + std::string(30, '*') + "A",
+                             "\x1b[" + std::string(29, '1') + "~q"}) {
+    KeyDecoder byte_by_byte(XtermKeyStrings(), true);
+    std::vector<Key> split;
+    for (char c : stream)
+      for (Key key : DecodeAll(byte_by_byte, std::string(1, c))) split.push_back(key);
+    byte_by_byte.Expire();
+    while (auto key = byte_by_byte.Next()) split.push_back(*key);
+    EXPECT_EQ(Decode(stream), split) << testing::PrintToString(stream);
+  }
+}
+
 TEST(KeyDecoderTest, Utf8BecomesCodePage437) {
   EXPECT_EQ(Decode("\xc3\xa9"), std::vector<Key>{Chr(130)});
   EXPECT_EQ(Decode("\xe2\x94\x82"), std::vector<Key>{Chr(179)});
