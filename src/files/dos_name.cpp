@@ -34,15 +34,11 @@ void ForEachPiece(std::string_view path, Visit visit) {
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// `path` begins with `directory` and a separator follows it. Letter case and
-// the kind of separator do not count, since the normalised text has neither.
-bool BeginsWithDirectory(std::string_view path, std::string_view directory) {
-  if (path.size() <= directory.size()) return false;
-  for (std::size_t i = 0; i < directory.size(); ++i) {
-    bool bothSeparators = IsSeparator(path[i]) && IsSeparator(directory[i]);
-    if (!bothSeparators && UpperChar(path[i]) != UpperChar(directory[i])) return false;
-  }
-  return IsSeparator(path[directory.size()]);
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
 }
 
 class NameBuilder {
@@ -55,6 +51,32 @@ class NameBuilder {
     });
     name_.workingComponents = name_.components.size();
     name_.wholeWorkingDirectory = true;
+  }
+
+  // The leading components of the absolute `path` that are, ignoring case,
+  // the working directory's own leading components (all of them when the name
+  // was built from the current-directory text, as DataDir may be, or was
+  // normalised before): they are the host's directories too. Returns how much
+  // of `path` they take up.
+  std::size_t AddWorkingAncestors(std::string_view path, std::string_view workingPath) {
+    std::size_t taken = 0;
+    std::size_t working = 0;
+    ForEachPiece(workingPath, [&](std::string_view host, bool) {
+      if (host.empty() || working != name_.components.size()) return;
+      std::string_view rest = path.substr(taken);
+      if (rest.empty() || !IsSeparator(rest.front())) return;
+      std::size_t end = 1;
+      while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+      if (!EqualIgnoringCase(rest.substr(1, end - 1), host)) return;
+      Push({UpperCase(host), std::string(host), std::string(host)});
+      taken += end;
+      ++working;
+    });
+    std::size_t all = 0;
+    ForEachPiece(workingPath, [&](std::string_view host, bool) { all += !host.empty(); });
+    name_.workingComponents = working;
+    name_.wholeWorkingDirectory = working == all && working > 0;
+    return taken;
   }
 
   void Add(std::string_view piece, bool isLast) {
@@ -154,11 +176,11 @@ DosName ParseDosName(std::string_view name, std::optional<std::string_view> curr
   if (path.empty() || !IsSeparator(path.front())) {
     if (!workingPath) RaiseError(error::kDeviceUnavailable);
     builder.AddWorkingDirectory(*workingPath);
-  } else if (workingPath && workingPath->size() > 1 && BeginsWithDirectory(path, *workingPath)) {
-    // An absolute name built from the current-directory text, as DataDir may
-    // be, or a name normalised before.
-    builder.AddWorkingDirectory(*workingPath);
-    path.remove_prefix(workingPath->size());
+  } else if (workingPath) {
+    std::size_t taken = builder.AddWorkingAncestors(path, *workingPath);
+    path.remove_prefix(taken);
+    // Nothing after those components: the name is that directory, as "." would be.
+    if (taken > 0 && path.empty()) return std::move(builder).Finish();
   }
   ForEachPiece(path, [&](std::string_view piece, bool isLast) { builder.Add(piece, isLast); });
   return std::move(builder).Finish();

@@ -64,17 +64,6 @@ bool IsForbidden(char c) {
          std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
 }
 
-bool FollowsRules(std::string_view component) {
-  const std::size_t dot = component.find('.');
-  const std::string_view part = component.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
-  for (char c : component)
-    if (IsForbidden(c)) return false;
-  return !part.empty() && part.size() <= 8 && extension.size() <= 3 &&
-         extension.find('.') == std::string_view::npos;
-}
-
 // A component that the rules made: 8.3 at most, one dot at most, no
 // forbidden character and no lower-case letter.
 void CheckRuledComponent(const DosComponent& component, bool last) {
@@ -136,14 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(joined == dos.text, "components do not make %s", dos.text.c_str());
   FUZZ_CHECK(dos.workingComponents <= dos.components.size(), "working components");
 
-  // A working directory that breaks the rules is known again only as the
-  // start of a longer name; alone, or with a ".." cut into it, its text reads
-  // as plain components, which the rules then refuse or cut to 8.3.
-  bool offRules = false;
-  for (std::size_t i = 0; i < dos.workingComponents; ++i)
-    offRules = offRules || !FollowsRules(dos.components[i].name);
-  if (offRules && !(dos.wholeWorkingDirectory && dos.components.size() > dos.workingComponents))
-    return 0;
   const Outcome again = Normalise(dos.text, currentDirectory);
   FUZZ_CHECK(again == outcome, "%s normalises to %s (error %d)", dos.text.c_str(),
              again.text.c_str(), again.error);
