@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
-.PHONY: all build demo test test-default test-asan test-fuzz tidy fuzz bench clean
+.PHONY: all build demo test test-default test-asan test-fuzz tidy bench clean
 
 PRESET ?= default
 DEMO_DIR := build/$(PRESET)/demo
