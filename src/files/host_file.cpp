@@ -17,6 +17,7 @@ namespace {
 // O_NONBLOCK keeps a FIFO or a device given as a name from hanging the open
 // before it can be refused; O_CLOEXEC keeps the files from the main program.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kStallCheckMilliseconds = 100;
 
 bool IsRefusal(int errnoValue) {
   return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EROFS ||
@@ -118,8 +119,13 @@ FileByteSource::FileByteSource(int fd, std::function<void()> before_wait)
 
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   if (may_wait_) {
+    // While the data keeps the program waiting, the screen is kept up to
+    // date and signals are answered: a resize, a stop, a request to end.
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) == 0) before_wait_();
+    while (poll(&ready, 1, 0) == 0) {
+      before_wait_();
+      poll(&ready, 1, kStallCheckMilliseconds);
+    }
   }
   ssize_t count;
   do count = read(fd_, buffer, capacity);

@@ -35,7 +35,8 @@ class FileTable {
   void CloseFiles(std::initializer_list<int> numbers = {});
 
   // Runs before a text read that would have to wait for its data (a pipe, a
-  // device), so the screen can be brought up to date before the program stalls.
+  // device), and every tenth of a second while it waits, so the screen can be
+  // kept up to date while the program stalls.
   void SetBeforeWait(std::function<void()> hook);
 
  private:

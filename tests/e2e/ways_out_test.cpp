@@ -2,6 +2,7 @@
 // error, the fatal end when the main program cannot start, the break end, a
 // load that fails after the point of no return, and death by a signal.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +261,24 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
     EXPECT_EQ(tmux->WaitForExit(), 128 + c.signal) << Dump(*tmux);
     ExpectTerminalRestored();
   }
+}
+
+TEST_F(WaysOutTest, SigtermWhileTheConversionWaitsForItsInput) {
+  std::remove(workspace.Path("SETUP.TXT").c_str());
+  ASSERT_EQ(mkfifo(workspace.Path("SETUP.TXT").c_str(), 0644), 0);
+  int feed = open(workspace.Path("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  std::string line = SetupLine({{"Arkle"}, "F", "07", "0", "ASCOT   ", " 1"}) + "\r\n";
+  ASSERT_EQ(write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  auto tmux = Start();
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText("ASCOT    Race#  1")) << Dump(*tmux);
+  ASSERT_TRUE(tmux->SignalProgram(SIGTERM));
+  EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(2000)), 128 + SIGTERM) << Dump(*tmux);
+  close(feed);
+  ExpectTerminalRestored();
+  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 253u);
 }
 
 }  // namespace
