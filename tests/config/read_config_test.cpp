@@ -1,66 +1,34 @@
 #include "config/read_config.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "config/data_files.h"
 #include "files/run_error.h"
+#include "support/scratch_directory.h"
 
 namespace setupcnv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A short-named directory under /tmp: every path the file layer opens must pass
-// the DOS name rules, so the name has no dot and at most eight characters.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/scXXXXXX";
-    path_ = fs::canonical(mkdtemp(name)).string();
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using ::setupcnv::testing::ScratchDirectory;
 
-  std::string Path(std::string_view relative = "") const {
-    return relative.empty() ? path_ : path_ + "/" + std::string(relative);
-  }
-  // As the current-directory text names it: C:\tmp\scXXXXXX
-  std::string DosPath() const {
-    std::string dos = "C:" + path_;
-    std::replace(dos.begin(), dos.end(), '/', '\\');
-    return dos;
-  }
-  void Write(std::string_view relative, std::string_view bytes) const {
-    std::ofstream(Path(relative), std::ios::binary).write(bytes.data(), bytes.size());
-  }
-  std::string Read(std::string_view relative) const {
-    std::ifstream in(Path(relative), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::set<std::string> Entries(std::string_view relative = "") const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Path(relative))) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+// The names in a directory of the scratch directory.
+std::set<std::string> Entries(const ScratchDirectory& dir, std::string_view relative = "") {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(relative.empty() ? dir.path()
+                                                                    : dir.HostPath(relative)))
+    names.insert(entry.path().filename().string());
+  return names;
+}
 
 // 22 bytes: RootDir padded to 20, SubDir padded to 2.
 std::string Directories(std::string_view rootDir, std::string_view subDir) {
@@ -180,35 +148,35 @@ Outcome ReadConfigIn(const std::string& directory, bool append = false) {
 const std::set<std::string> kDataFiles = {"raceline.fil", "names.idx", "racesetu.fil"};
 
 TEST(ReadConfig, MissingConfigIsLeftEmptyAndItsZeroDataDirIsABadFileName) {
-  TempDir dir;
-  const Outcome outcome = ReadConfigIn(dir.Path());
+  ScratchDirectory dir;
+  const Outcome outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, error::kBadFileName);
   EXPECT_EQ(outcome.config, std::string(106, '\0'));
   EXPECT_EQ(outcome.dataDir, std::string(22, '\0') + "\\");
   EXPECT_TRUE(outcome.configClosed);
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"fwconfig.sys"});
+  EXPECT_EQ(Entries(dir), std::set<std::string>{"fwconfig.sys"});
   EXPECT_EQ(dir.Read("fwconfig.sys"), "");
 }
 
 TEST(ReadConfig, OpensTheDataFileSetInTheConfiguredDirectory) {
-  TempDir dir;
-  fs::create_directory(dir.Path("95"));
+  ScratchDirectory dir;
+  fs::create_directory(dir.HostPath("95"));
   const std::string config = FullConfig(dir.DosPath() + "\\", "95");
   dir.Write("fwconfig.sys", config);
-  const Outcome outcome = ReadConfigIn(dir.Path());
+  const Outcome outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.config, config);
   EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\95\\");
   EXPECT_EQ(outcome.setupCount, 0);
   EXPECT_TRUE(outcome.configClosed);
-  EXPECT_EQ(dir.Entries("95"), kDataFiles);
+  EXPECT_EQ(Entries(dir, "95"), kDataFiles);
   for (const std::string& name : kDataFiles) EXPECT_EQ(dir.Read("95/" + name), "") << name;
   EXPECT_EQ(dir.Read("fwconfig.sys"), config);
 }
 
 // Whatever the file holds past its end reads as zero; past 106 bytes it is not read.
 TEST(ReadConfig, ReadsExactlyTheFirst106BytesZeroFilled) {
-  TempDir dir;
+  ScratchDirectory dir;
   const std::string directories = Directories(dir.DosPath(), "");
   const std::string shortConfig = directories + std::string(18, 'a');  // 40 bytes
   const std::string longConfig = FullConfig(dir.DosPath(), "") + std::string(94, 'z');
@@ -221,7 +189,7 @@ TEST(ReadConfig, ReadsExactlyTheFirst106BytesZeroFilled) {
   };
   for (const auto& c : kCases) {
     dir.Write("fwconfig.sys", c.file);
-    const Outcome outcome = ReadConfigIn(dir.Path());
+    const Outcome outcome = ReadConfigIn(dir.path());
     EXPECT_EQ(outcome.error, 0) << c.file.size();
     EXPECT_EQ(outcome.config, c.record) << c.file.size();
     EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\") << c.file.size();
@@ -232,17 +200,17 @@ TEST(ReadConfig, ReadsExactlyTheFirst106BytesZeroFilled) {
 // SubDir joins straight onto the current directory's last name, so a blank root
 // with SubDir 95 names a sibling that is not there.
 TEST(ReadConfig, BlankRootDirTakesTheCurrentDirectory) {
-  TempDir dir;
+  ScratchDirectory dir;
   dir.Write("fwconfig.sys", FullConfig("", ""));
-  Outcome outcome = ReadConfigIn(dir.Path());
+  Outcome outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\");
   std::set<std::string> expected = kDataFiles;
   expected.insert("fwconfig.sys");
-  EXPECT_EQ(dir.Entries(), expected);
+  EXPECT_EQ(Entries(dir), expected);
 
   dir.Write("fwconfig.sys", FullConfig("", "95"));
-  outcome = ReadConfigIn(dir.Path());
+  outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, error::kPathNotFound);
   EXPECT_EQ(outcome.dataDir, dir.DosPath() + "95\\");
 }
@@ -253,14 +221,14 @@ TEST(ReadConfig, SetupCountIsTheWholeRecordsSoTheNextOneFollowsThem) {
     std::int32_t setupCount;
   } kCases[] = {{0, 0}, {252, 0}, {253, 1}, {506, 2}, {600, 2}};
   for (const auto& c : kCases) {
-    TempDir dir;
+    ScratchDirectory dir;
     dir.Write("fwconfig.sys", FullConfig(dir.DosPath(), ""));
     std::string existing(c.length, 'e');
     for (std::size_t i = 0; i < existing.size(); ++i) existing[i] = static_cast<char>(i % 251);
     dir.Write("racesetu.fil", existing);
     dir.Write("raceline.fil", "ab");
     dir.Write("names.idx", "cdef");
-    const Outcome outcome = ReadConfigIn(dir.Path(), true);
+    const Outcome outcome = ReadConfigIn(dir.path(), true);
     ASSERT_EQ(outcome.error, 0) << c.length;
     EXPECT_EQ(outcome.setupCount, c.setupCount) << c.length;
     const std::size_t whole = static_cast<std::size_t>(c.setupCount) * 253;
@@ -272,7 +240,7 @@ TEST(ReadConfig, SetupCountIsTheWholeRecordsSoTheNextOneFollowsThem) {
 }
 
 TEST(ReadConfig, WrongDataDirFailsBeforeAnyDataFileIsCreated) {
-  TempDir dir;
+  ScratchDirectory dir;
   const struct {
     std::string config;
     int error;
@@ -284,10 +252,10 @@ TEST(ReadConfig, WrongDataDirFailsBeforeAnyDataFileIsCreated) {
   };
   for (const auto& c : kCases) {
     dir.Write("fwconfig.sys", c.config);
-    const Outcome outcome = ReadConfigIn(dir.Path());
+    const Outcome outcome = ReadConfigIn(dir.path());
     EXPECT_EQ(outcome.error, c.error) << c.config;
     EXPECT_TRUE(outcome.configClosed);
-    EXPECT_EQ(dir.Entries(), std::set<std::string>{"fwconfig.sys"}) << c.config;
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"fwconfig.sys"}) << c.config;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "files/current_directory.h"
 #include "files/dos_name.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace setupcnv {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "files/current_directory.h"
 #include "files/run_error.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace setupcnv {
 namespace {

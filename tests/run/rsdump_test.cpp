@@ -1,16 +1,14 @@
 // rsdump run as a user would: on files written here byte by byte.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "support/scratch_directory.h"
 
 namespace setupcnv {
 namespace {
@@ -26,32 +24,22 @@ struct Result {
 
 class RsdumpTest : public ::testing::Test {
  protected:
-  RsdumpTest() {
-    char name[] = "/tmp/rdXXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  ~RsdumpTest() override { fs::remove_all(dir_); }
-
+  // The file's path, for the command line.
   std::string Write(std::string_view name, std::string_view bytes) {
-    const std::string path = dir_ + "/" + std::string(name);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
-    return path;
-  }
-
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    dir_.Write(name, bytes);
+    return dir_.HostPath(name);
   }
 
   Result Run(const std::string& arguments) {
     const std::string binary = SETUPCNV_BINARY_DIR "/tools/rsdump";
     if (!fs::exists(binary)) ADD_FAILURE() << binary << " is not built";
-    const std::string command = binary + " " + arguments + " >" + dir_ + "/out 2>" + dir_ + "/err";
+    const std::string command =
+        binary + " " + arguments + " >" + dir_.HostPath("out") + " 2>" + dir_.HostPath("err");
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir_ + "/out"), Read(dir_ + "/err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.Read("out"), dir_.Read("err")};
   }
 
-  std::string dir_;
+  ::setupcnv::testing::ScratchDirectory dir_;
 };
 
 const std::string kBlankName(20, ' ');
@@ -110,9 +98,9 @@ TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
 }
 
 TEST_F(RsdumpTest, MissingFileAndUsageErrors) {
-  const Result missing = Run(dir_ + "/nothere");
+  const Result missing = Run(dir_.HostPath("nothere"));
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find(dir_ + "/nothere"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(dir_.HostPath("nothere")), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out, "");
 
   const std::string path = Write("racesetu.fil", kFirst);

@@ -1,5 +1,5 @@
 #pragma once
-// Real files for the tests of the file layer: a fresh directory under /tmp,
+// Real files for tests: a fresh directory under /tmp,
 // removed with everything in it afterwards, and a way to run a piece of a test
 // in a forked child (for resource limits, a lost privilege or another working
 // directory, none of which may leak into the test program).
@@ -39,9 +39,10 @@ class ScratchDirectory {
   std::string HostPath(std::string_view relative) const {
     return path_ + "/" + std::string(relative);
   }
-  // The same place as a DOS name: C:\tmp\scXXXXXX\relative.
-  std::string DosPath(std::string_view relative) const {
-    std::string name = "C:" + HostPath(relative);
+  // The same place as a DOS name: C:\tmp\scXXXXXX\relative, or the
+  // directory itself as the current-directory text names it.
+  std::string DosPath(std::string_view relative = "") const {
+    std::string name = "C:" + (relative.empty() ? path_ : HostPath(relative));
     for (char& c : name)
       if (c == '/') c = '\\';
     return name;
@@ -53,6 +54,9 @@ class ScratchDirectory {
   std::string Read(std::string_view relative) const {
     std::ifstream in(HostPath(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  bool Exists(std::string_view relative) const {
+    return std::filesystem::exists(HostPath(relative));
   }
   void MakeDirectory(std::string_view relative) const {
     std::filesystem::create_directories(HostPath(relative));
