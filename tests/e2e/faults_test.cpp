@@ -271,15 +271,15 @@ class ScratchFileSystem {
 void PrepareSuite(const Workspace& workspace) {
   workspace.WriteConfig(workspace.DosPath() + "\\", kDataDir, kDefaultCode, kAlternateCode, kStamp);
   workspace.WriteStandIn();
-  mkdir(workspace.Path(kDataDir).c_str(), 0755);
+  mkdir(workspace.HostPath(kDataDir).c_str(), 0755);
 }
 
 std::string SetupcnvCommand() { return ShellQuote(BinaryPath("setupcnv")); }
 
 // Runs `program` in the workspace with the terminal's mode saved before and after it.
 std::unique_ptr<TmuxSession> StartIn(const Workspace& workspace, const std::string& program) {
-  std::remove(workspace.Path("stty-before").c_str());
-  std::remove(workspace.Path("stty-after").c_str());
+  std::remove(workspace.HostPath("stty-before").c_str());
+  std::remove(workspace.HostPath("stty-after").c_str());
   TmuxOptions options;
   options.working_directory = workspace.path();
   return std::make_unique<TmuxSession>(
@@ -386,7 +386,7 @@ TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
   workspace.Write("SETUP.TXT", SetupText(1, 400));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFileSystem file_system(workspace.Path(kDataDir));
+    ScratchFileSystem file_system(workspace.HostPath(kDataDir));
     if (int refused = file_system.Mount(c.options)) {
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
     }
@@ -429,7 +429,7 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
        true,
        [&](const Workspace& w) {
          data_files_before(w);
-         chmod(w.Path(kDataDir).c_str(), 0555);
+         chmod(w.HostPath(kDataDir).c_str(), 0555);
        },
        false,
        {}},
@@ -438,21 +438,21 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
        [&](const Workspace& w) {
          data_files_before(w);
          w.Write(DataFile("racesetu.fil"), ExpectedRecords(9001, 2));
-         chmod(w.Path(DataFile("racesetu.fil")).c_str(), 0444);
+         chmod(w.HostPath(DataFile("racesetu.fil")).c_str(), 0444);
        },
        true,
        {}},
       {"racesetu.fil is a directory",
        false,
        [](const Workspace& w) {
-         mkdir(w.Path(DataFile("racesetu.fil")).c_str(), 0755);
+         mkdir(w.HostPath(DataFile("racesetu.fil")).c_str(), 0755);
          w.Write(DataFile("racesetu.fil/inside"), "kept");
        },
        false,
        {DataFile("raceline.fil"), DataFile("names.idx")}},
       {"unreadable fwconfig.sys",
        true,
-       [](const Workspace& w) { chmod(w.Path("fwconfig.sys").c_str(), 0); },
+       [](const Workspace& w) { chmod(w.HostPath("fwconfig.sys").c_str(), 0); },
        false,
        {}},
       {"unreadable setup file",
@@ -460,15 +460,15 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
        [&](const Workspace& w) {
          data_files_before(w);
          w.Write(DataFile("racesetu.fil"), "");
-         chmod(w.Path("SETUP.TXT").c_str(), 0);
+         chmod(w.HostPath("SETUP.TXT").c_str(), 0);
        },
        true,
        {}},
       {"setup file is a directory",
        false,
        [](const Workspace& w) {
-         std::remove(w.Path("SETUP.TXT").c_str());
-         mkdir(w.Path("SETUP.TXT").c_str(), 0755);
+         std::remove(w.HostPath("SETUP.TXT").c_str());
+         mkdir(w.HostPath("SETUP.TXT").c_str(), 0755);
        },
        true,
        {DataFile("raceline.fil"), DataFile("names.idx"), DataFile("racesetu.fil")}},
@@ -517,12 +517,12 @@ TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
   ASSERT_NE(program, 0);
   tmux->SendKeys({"Enter"});
   // Held still while the name goes, so the deletion surely falls mid-way.
-  ASSERT_TRUE(WaitForFileSize(workspace.Path(DataFile("racesetu.fil")), kRecord));
+  ASSERT_TRUE(WaitForFileSize(workspace.HostPath(DataFile("racesetu.fil")), kRecord));
   ASSERT_EQ(kill(program, SIGSTOP), 0);
   std::this_thread::sleep_for(20ms);
-  ASSERT_LT(FileSize(workspace.Path(DataFile("racesetu.fil"))), kLines * kRecord)
+  ASSERT_LT(FileSize(workspace.HostPath(DataFile("racesetu.fil"))), kLines * kRecord)
       << "the conversion ended before the setup file could be deleted";
-  ASSERT_EQ(unlink(workspace.Path("SETUP.TXT").c_str()), 0);
+  ASSERT_EQ(unlink(workspace.HostPath("SETUP.TXT").c_str()), 0);
   ASSERT_EQ(kill(program, SIGCONT), 0);
   EXPECT_EQ(tmux->WaitForExit(60s), kStandInExitCode) << Dump(*tmux);
   EXPECT_TRUE(SameBytes(Records(), ExpectedRecords(1, kLines)));
@@ -554,7 +554,7 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   ASSERT_NE(program, 0);
   tmux.SendKeys({"Enter"});
   // Late enough for the progress line to have been shown a few times.
-  ASSERT_TRUE(WaitForFileSize(workspace.Path(DataFile("racesetu.fil")), 20000 * kRecord));
+  ASSERT_TRUE(WaitForFileSize(workspace.HostPath(DataFile("racesetu.fil")), 20000 * kRecord));
   ASSERT_EQ(kill(program, SIGKILL), 0);
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-killed"); }));
   EXPECT_EQ(workspace.Read("first-status"), "137\n");

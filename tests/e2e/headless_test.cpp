@@ -72,7 +72,7 @@ TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    std::remove(workspace.Path("racesetu.fil").c_str());
+    std::remove(workspace.HostPath("racesetu.fil").c_str());
     Outcome outcome = RunHeadless(workspace, c.keys);
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     std::string file = workspace.Read("racesetu.fil");
@@ -97,7 +97,7 @@ TEST_F(HeadlessTest, ErrorWaitTakesTheNextByteAsTheKey) {
 }
 
 TEST_F(HeadlessTest, FatalReportGoesToStandardOutput) {
-  std::remove(workspace.Path("flngwrks").c_str());
+  std::remove(workspace.HostPath("flngwrks").c_str());
   Outcome outcome = RunHeadless(workspace, "\n");
   EXPECT_EQ(outcome.status, 255);
   EXPECT_TRUE(outcome.out.starts_with(

@@ -141,7 +141,7 @@ TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
   // RootDir names the workspace itself and SubDir 95, as a configured suite would.
   ASSERT_LE(workspace.DosPath().size() + 1, 20u);
   workspace.WriteConfig(workspace.DosPath() + "\\", "95", 'K', 'Q', -2);
-  ASSERT_EQ(mkdir(workspace.Path("95").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(workspace.HostPath("95").c_str(), 0755), 0);
   std::string existing(2 * kRecord, '\x5A');
   workspace.Write("95/racesetu.fil", existing);
   workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n" +
@@ -197,9 +197,9 @@ class ProgressTest : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    ASSERT_EQ(mkfifo(workspace.Path("SETUP.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(workspace.HostPath("SETUP.TXT").c_str(), 0644), 0);
     // Opened for reading and writing, so neither side blocks on the open.
-    feed = open(workspace.Path("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
+    feed = open(workspace.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(feed, 0);
   }
   void TearDown() override {

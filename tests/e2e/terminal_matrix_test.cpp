@@ -134,8 +134,8 @@ class MatrixFixture {
   // The setup file as a pipe the test feeds line by line: each line is shown
   // while the program waits for the next.
   void MakeSetupPipe() {
-    ASSERT_EQ(mkfifo(workspace.Path("SETUP.TXT").c_str(), 0644), 0);
-    feed = open(workspace.Path("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);  // neither side blocks
+    ASSERT_EQ(mkfifo(workspace.HostPath("SETUP.TXT").c_str(), 0644), 0);
+    feed = open(workspace.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);  // neither side blocks
     ASSERT_GE(feed, 0);
   }
   void Feed(const SetupLineFields& line) {

@@ -166,7 +166,7 @@ TEST_F(WaysOutTest, MainProgramThatCannotBeStartedIsReportedBeforeThePointOfNoRe
       {"not executable",
        [](const Workspace& w) { w.Write("FLNGWRKS.EXE", "#!/bin/sh\nexit 42\n"); },
        "Error  75  occured", "Path/File access error in line"},
-      {"a directory", [](const Workspace& w) { mkdir(w.Path("flngwrks").c_str(), 0755); },
+      {"a directory", [](const Workspace& w) { mkdir(w.HostPath("flngwrks").c_str(), 0755); },
        "Error  75  occured", "Path/File access error in line"},
   };
   for (const Case& c : cases) {
@@ -190,7 +190,7 @@ TEST_F(WaysOutTest, MainProgramThatCannotBeStartedIsReportedBeforeThePointOfNoRe
 
 TEST_F(WaysOutTest, MainProgramFoundInAnyLetterCase) {
   workspace.Write("FlngWrks.Exe", "#!/bin/sh\nexit 43\n");
-  chmod(workspace.Path("FlngWrks.Exe").c_str(), 0755);
+  chmod(workspace.HostPath("FlngWrks.Exe").c_str(), 0755);
   auto tmux = Start();
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter"});
@@ -209,7 +209,7 @@ TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     workspace.Write("flngwrks", c.contents);
-    chmod(workspace.Path("flngwrks").c_str(), 0755);
+    chmod(workspace.HostPath("flngwrks").c_str(), 0755);
     auto tmux = Start();
     WaitForPrompt(*tmux);
     tmux->SendKeys({"Enter"});
@@ -217,7 +217,7 @@ TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
     ASSERT_TRUE(tmux->WaitForText("run-time error R6006")) << Dump(*tmux);
     EXPECT_TRUE(tmux->WaitForText("- bad format on exec")) << Dump(*tmux);
     ExpectTerminalRestored();
-    std::remove(workspace.Path("stty-after").c_str());
+    std::remove(workspace.HostPath("stty-after").c_str());
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(workspace.Path("stty-after").c_str());
+    std::remove(workspace.HostPath("stty-after").c_str());
     workspace.Write("SETUP.TXT", c.setup == "EMPTY" ? "" : SetupLine({{"Arkle"}}) + "\r\n");
     auto tmux = Start();
     WaitForPrompt(*tmux);
@@ -264,9 +264,9 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
 }
 
 TEST_F(WaysOutTest, SigtermWhileTheConversionWaitsForItsInput) {
-  std::remove(workspace.Path("SETUP.TXT").c_str());
-  ASSERT_EQ(mkfifo(workspace.Path("SETUP.TXT").c_str(), 0644), 0);
-  int feed = open(workspace.Path("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
+  std::remove(workspace.HostPath("SETUP.TXT").c_str());
+  ASSERT_EQ(mkfifo(workspace.HostPath("SETUP.TXT").c_str(), 0644), 0);
+  int feed = open(workspace.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(feed, 0);
   std::string line = SetupLine({{"Arkle"}, "F", "07", "0", "ASCOT   ", " 1"}) + "\r\n";
   ASSERT_EQ(write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));

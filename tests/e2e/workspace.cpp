@@ -5,58 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <stdexcept>
 
 namespace setupcnv::testing {
-
-Workspace::Workspace() {
-  // Lower-case hex only, so no two workspaces differ just by letter case.
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/tmp/sc%06x", random() & 0xFFFFFF);
-    if (mkdir(name, 0755) == 0) {
-      path_ = name;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a workspace under /tmp");
-}
-
-Workspace::~Workspace() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string Workspace::DosPath() const {
-  std::string dos = "C:" + path_;
-  for (char& c : dos)
-    if (c == '/') c = '\\';
-  return dos;
-}
-
-void Workspace::Write(std::string_view relative, std::string_view bytes) const {
-  std::ofstream out(Path(relative), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + Path(relative));
-}
-
-std::string Workspace::Read(std::string_view relative) const {
-  std::ifstream in(Path(relative), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool Workspace::Exists(std::string_view relative) const {
-  return std::filesystem::exists(Path(relative));
-}
 
 void Workspace::WriteConfig(std::string_view root_dir, std::string_view sub_dir, char default_code,
                             char alternate_code, std::int16_t stamp) const {
@@ -76,7 +26,7 @@ void Workspace::WriteStandIn() const {
         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > handoff-args.txt\n"
         "env > handoff-env.txt\n"
         "exit 42\n");
-  chmod(Path("flngwrks").c_str(), 0755);
+  chmod(HostPath("flngwrks").c_str(), 0755);
 }
 
 std::string SetupLine(const SetupLineFields& fields) {

@@ -1,7 +1,6 @@
 #pragma once
-// A throw-away suite workspace for end-to-end runs: a short-named directory
-// under /tmp (the DOS name rules apply to every path the program opens), a
-// fwconfig.sys, setup files and a stand-in main program that records how it
+// A throw-away suite workspace for end-to-end runs: a scratch directory with
+// a fwconfig.sys, setup files and a stand-in main program that records how it
 // was started.
 
 #include <cstdint>
@@ -9,26 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace setupcnv::testing {
 
 inline constexpr int kStandInExitCode = 42;  // proves the hand-off took place
 
-class Workspace {
+class Workspace : public ScratchDirectory {
  public:
-  Workspace();
-  ~Workspace();
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string Path(std::string_view relative) const { return path_ + "/" + std::string(relative); }
-  // The workspace as the program's current-directory text sees it: C:\tmp\scXXXXXX
-  std::string DosPath() const;
-
-  void Write(std::string_view relative, std::string_view bytes) const;
-  std::string Read(std::string_view relative) const;
-  bool Exists(std::string_view relative) const;
-
   // fwconfig.sys with the given RootDir (20 bytes, space-filled), SubDir (2 bytes),
   // codes and stamp; every other byte zero.
   void WriteConfig(std::string_view root_dir, std::string_view sub_dir, char default_code = 'A',
@@ -36,9 +23,6 @@ class Workspace {
   // The stand-in main program `flngwrks`: writes its arguments (one a line) to
   // handoff-args.txt and its environment to handoff-env.txt, then exits 42.
   void WriteStandIn() const;
-
- private:
-  std::string path_;
 };
 
 // One setup line of 230 columns.
