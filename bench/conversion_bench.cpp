@@ -28,9 +28,9 @@ constexpr std::size_t kBlock = 64 * 1024;  // the text reader's block size
 constexpr std::size_t kRecord = 253;
 
 std::string Line(long n) {
-  static const char* names[] = {"Silver Arrow", "Morning Glory", "Dancing Brave", "red rum",
-                                "Shergar",      "Desert Orchid", "Night Nurse",   "Arkle",
-                                "Golden Miller"};
+  static const char* names[] = {"Silver Arrow", "Morning Glory", "Dancing Brave",
+                                "red rum",      "Shergar",       "Desert Orchid",
+                                "Night Nurse",  "Arkle",         "Golden Miller"};
   std::string line;
   for (auto* name : names) {
     std::string field = name;
@@ -111,8 +111,8 @@ void ReadOnly(bool write_records) {
 int main(int argc, char** argv) {
   long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
   std::string directory = argc > 2 ? argv[2] : "/tmp/scbench";
-  std::string program = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() /
-                        "setupcnv";
+  std::string program =
+      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "setupcnv";
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);
   std::fprintf(stderr, "generating %ld lines in %s ...\n", lines, directory.c_str());
@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
   }
   auto rate = [&](const Result& r) { return lines / r.seconds; };
   std::printf("lines                 %ld\n", lines);
-  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only.seconds, rate(read_only));
+  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only.seconds,
+              rate(read_only));
   std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor.seconds, rate(floor));
   std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion.seconds,
               rate(conversion), conversion.peak_kib);

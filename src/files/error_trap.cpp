@@ -27,7 +27,8 @@ void ShowErrorLine(Process& process, std::int16_t number) {
   console.WriteLine(" occured please contact Support BBS ");
   // Without a screen, a batch user would never learn why the run stopped.
   if (!HasDisplay()) {
-    std::string line = "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
+    std::string line =
+        "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
     WriteAll(STDERR_FILENO, line);
   }
 }

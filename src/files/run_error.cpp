@@ -59,8 +59,6 @@ ErrorLocation ErrorLocation::Of(SourcePoint where) {
 RunError::RunError(int number, ErrorLocation where)
     : number_(number), location_(where), what_("run-time error " + std::to_string(number)) {}
 
-void RaiseError(int number, SourcePoint where) {
-  throw RunError(number, ErrorLocation::Of(where));
-}
+void RaiseError(int number, SourcePoint where) { throw RunError(number, ErrorLocation::Of(where)); }
 
 }  // namespace setupcnv

@@ -1,10 +1,9 @@
 // Runs without a terminal: no controlling tty, keys from standard input.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -64,10 +63,10 @@ TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
     std::string first_name;
   };
   const Case cases[] = {
-      {"", "ARKLE"},             // input that runs out is Enter: the default file
-      {"\n", "ARKLE"},           // LF is Enter
+      {"", "ARKLE"},    // input that runs out is Enter: the default file
+      {"\n", "ARKLE"},  // LF is Enter
       {"other.txt\n", "MILL REEF"},
-      {"other.txt", "MILL REEF"},  // ends with the input
+      {"other.txt", "MILL REEF"},       // ends with the input
       {"otx\bher.txt\n", "MILL REEF"},  // Backspace edits as at the keyboard
   };
   for (const Case& c : cases) {

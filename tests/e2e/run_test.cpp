@@ -1,10 +1,9 @@
 // The whole program in a real terminal: from the first screen to the hand-off.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -39,16 +38,23 @@ std::string ExpectedRecord(const SetupLineFields& line, char config_code, std::i
   return record;
 }
 
-const SetupLineFields kAscot{
-    {"Silver Arrow", "Morning Glory", "Dancing Brave", "Red Rum", "Shergar", "Desert Orchid",
-     "Night Nurse", "Arkle", "Golden Miller"},
-    "F", "07", "0", "ASCOT   ", " 1"};
+const SetupLineFields kAscot{{"Silver Arrow", "Morning Glory", "Dancing Brave", "Red Rum",
+                              "Shergar", "Desert Orchid", "Night Nurse", "Arkle", "Golden Miller"},
+                             "F",
+                             "07",
+                             "0",
+                             "ASCOT   ",
+                             " 1"};
 const SetupLineFields kEpsom{
     {"blue bayou", "kentucky gold", "prairie wind", "last chance", "sea biscuit", "war admiral",
      "man o'war", "seattle slew", "secretariat"},
-    "M", "12", "1", "EPSOM   ", " 2"};
-const SetupLineFields kYork{{"Quick Silver", "Storm Cat", "Northern Dancer"}, "F", "05", "0",
-                            "YORK-E  ", "12"};
+    "M",
+    "12",
+    "1",
+    "EPSOM   ",
+    " 2"};
+const SetupLineFields kYork{
+    {"Quick Silver", "Storm Cat", "Northern Dancer"}, "F", "05", "0", "YORK-E  ", "12"};
 
 class RunTest : public ::testing::Test {
  protected:
@@ -93,20 +99,20 @@ TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
   TmuxCell title = tmux->CellAt(1, 80);
   EXPECT_EQ(title.bg, 1);
   EXPECT_EQ(tmux->CellAt(1, 4).fg, 11);
-  EXPECT_EQ(tmux->CellAt(8, 12).fg, 10);   // light green on cyan
+  EXPECT_EQ(tmux->CellAt(8, 12).fg, 10);  // light green on cyan
   EXPECT_EQ(tmux->CellAt(8, 12).bg, 6);
-  EXPECT_EQ(tmux->CellAt(9, 33).fg, 8);    // dark grey on black
+  EXPECT_EQ(tmux->CellAt(9, 33).fg, 8);  // dark grey on black
   EXPECT_EQ(tmux->CellAt(9, 33).bg, 0);
-  EXPECT_EQ(tmux->CellAt(20, 40).bg, 4);   // the blue screen around the window
+  EXPECT_EQ(tmux->CellAt(20, 40).bg, 4);  // the blue screen around the window
   // The two-tone frame: black top and left, white right and bottom, on cyan.
   struct FrameCell {
     int row, column;
     const char* glyph;
     int fg;
   };
-  for (const FrameCell& f : {FrameCell{5, 10, "┌", 0}, FrameCell{5, 71, "┐", 0},
-                             FrameCell{10, 10, "│", 0}, FrameCell{10, 71, "│", 15},
-                             FrameCell{15, 10, "└", 15}, FrameCell{15, 71, "┘", 15}}) {
+  for (const FrameCell& f :
+       {FrameCell{5, 10, "┌", 0}, FrameCell{5, 71, "┐", 0}, FrameCell{10, 10, "│", 0},
+        FrameCell{10, 71, "│", 15}, FrameCell{15, 10, "└", 15}, FrameCell{15, 71, "┘", 15}}) {
     TmuxCell cell = tmux->CellAt(f.row, f.column);
     EXPECT_EQ(cell.glyph, f.glyph) << f.row << "," << f.column;
     EXPECT_EQ(cell.fg, f.fg) << f.row << "," << f.column;

@@ -3,10 +3,9 @@
 // load that fails after the point of no return, and death by a signal.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
@@ -204,7 +203,10 @@ TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
   };
   const Case cases[] = {
       {"text without #!", "echo hello\n"},
-      {"binary for another machine", std::string("\x7f" "ELF\x01\x02\x01", 7) + std::string(57, '\x01')},
+      {"binary for another machine", std::string("\x7f"
+                                                 "ELF\x01\x02\x01",
+                                                 7) +
+                                         std::string(57, '\x01')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

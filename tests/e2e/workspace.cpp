@@ -1,10 +1,9 @@
 #include "e2e/workspace.h"
 
-#include "support/tmux_session.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 
@@ -41,8 +40,6 @@ std::string SetupLine(const SetupLineFields& fields) {
           fields.race_number;
   return line;
 }
-
-
 
 std::string CellText(const TmuxSession& tmux, int row, int column, int length) {
   CellGrid grid = tmux.Cells();
