@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "files/hand_off.h"
 #include "files/process_end.h"
@@ -18,17 +19,21 @@ struct TrapState {
   std::int16_t ErrorNumber = 0;
 };
 
+constexpr std::string_view kErrorLead = "Error ";
+constexpr std::string_view kErrorTail = " occured please contact Support BBS ";
+
 void ShowErrorLine(Process& process, std::int16_t number) {
   Console& console = process.console;
   console.SetColours(7, 0);
   console.ClearScreen();
-  console.WriteText("Error ");
+  console.WriteText(kErrorLead);
   console.WriteInt(number);
-  console.WriteLine(" occured please contact Support BBS ");
+  console.WriteLine(kErrorTail);
   // Without a screen, a batch user would never learn why the run stopped.
+  // (Error numbers are positive, so WriteInt's sign position is a space.)
   if (!HasDisplay()) {
-    std::string line =
-        "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
+    std::string line(kErrorLead);
+    line.append(" ").append(std::to_string(number)).append(" ").append(kErrorTail).append("\n");
     WriteAll(STDERR_FILENO, line);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/dos_name.h"
+#include "files/host_errors.h"
 #include "files/host_names.h"
 #include "files/process_end.h"
 #include "files/run_error.h"
@@ -52,15 +53,11 @@ std::string FindProgram(std::string_view name) {
 // Everything that can be checked before the point of no return.
 void CheckProgram(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM) RaiseError(error::kPathFileAccessError);
-    if (errno == EMFILE || errno == ENFILE) RaiseError(error::kTooManyFiles);
-    RaiseError(error::kFileNotFound);
-  }
+  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram);
   struct stat info {};
-  bool ok = fstat(fd, &info) == 0;
+  int status = fstat(fd, &info) == 0 ? 0 : errno;
   close(fd);
-  if (!ok) RaiseError(error::kFileNotFound);
+  if (status != 0) RaiseHostError(status, HostCall::kOpenProgram);
   if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError);
   if (!S_ISREG(info.st_mode)) RaiseError(error::kBadFileMode);
   if (access(path.c_str(), X_OK) != 0) RaiseError(error::kPathFileAccessError);

@@ -16,6 +16,11 @@ struct HostErrorMapping {
 
 // Entries for one call come before the general ones, so they take precedence.
 constexpr HostErrorMapping kHostErrors[] = {
+    // The main program knows only three outcomes: refused, no handle, not there.
+    {HostCall::kOpenProgram, EACCES, error::kPathFileAccessError},
+    {HostCall::kOpenProgram, EPERM, error::kPathFileAccessError},
+    {HostCall::kOpenProgram, EMFILE, error::kTooManyFiles},
+    {HostCall::kOpenProgram, ENFILE, error::kTooManyFiles},
     // O_CREAT reports a missing directory on the way as ENOENT.
     {HostCall::kCreate, ENOENT, error::kPathNotFound},
     {HostCall::kCreate, ENOSPC, error::kTooManyFiles},
@@ -42,10 +47,11 @@ constexpr HostErrorMapping kHostErrors[] = {
 }  // namespace
 
 int HostErrorNumber(int errnoValue, HostCall call) {
+  const bool program = call == HostCall::kOpenProgram;
   for (const HostErrorMapping& mapping : kHostErrors)
-    if (mapping.errnoValue == errnoValue && (!mapping.call || *mapping.call == call))
+    if (mapping.errnoValue == errnoValue && (mapping.call ? *mapping.call == call : !program))
       return mapping.number;
-  return error::kDeviceIoError;
+  return program ? error::kFileNotFound : error::kDeviceIoError;
 }
 
 void RaiseHostError(int errnoValue, HostCall call, SourcePoint where) {

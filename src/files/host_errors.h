@@ -6,8 +6,9 @@
 namespace setupcnv {
 
 // What the program was doing when the host refused: the same errno means
-// different things when opening, creating, reading or writing a file.
-enum class HostCall { kOpen, kCreate, kRead, kWrite };
+// different things when opening, creating, reading or writing a file, or
+// opening the main program before handing off to it.
+enum class HostCall { kOpen, kCreate, kRead, kWrite, kOpenProgram };
 
 // The run-time error number for `errnoValue` returned by `call`.
 int HostErrorNumber(int errnoValue, HostCall call);

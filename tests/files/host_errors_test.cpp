@@ -1,0 +1,41 @@
+#include "files/host_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace setupcnv {
+namespace {
+
+TEST(HostErrorNumberTest, SameErrnoMeansWhatTheCallMakesOfIt) {
+  struct Case {
+    int errnoValue;
+    HostCall call;
+    int number;
+  };
+  const Case cases[] = {
+      {ENOENT, HostCall::kOpen, error::kFileNotFound},
+      {ENOENT, HostCall::kCreate, error::kPathNotFound},
+      {ENOTDIR, HostCall::kOpen, error::kPathNotFound},
+      {ENOSPC, HostCall::kCreate, error::kTooManyFiles},
+      {ENOSPC, HostCall::kWrite, error::kDiskFull},
+      {EFBIG, HostCall::kWrite, error::kDiskFull},
+      {EACCES, HostCall::kOpen, error::kPathFileAccessError},
+      {EROFS, HostCall::kWrite, error::kPermissionDenied},
+      {EMFILE, HostCall::kOpen, error::kTooManyFiles},
+      {EIO, HostCall::kRead, error::kDeviceIoError},
+      {ELOOP, HostCall::kOpen, error::kDeviceIoError},
+      // The main program: refused, no handle left, or else not there.
+      {EACCES, HostCall::kOpenProgram, error::kPathFileAccessError},
+      {ENFILE, HostCall::kOpenProgram, error::kTooManyFiles},
+      {ENOENT, HostCall::kOpenProgram, error::kFileNotFound},
+      {ENOTDIR, HostCall::kOpenProgram, error::kFileNotFound},
+      {EIO, HostCall::kOpenProgram, error::kFileNotFound},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HostErrorNumber(c.errnoValue, c.call), c.number)
+        << "errno " << c.errnoValue << ", call " << static_cast<int>(c.call);
+}
+
+}  // namespace
+}  // namespace setupcnv
