@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "run/convert_setup_line.h"
-#include "run/numeric_value.h"
+#include "record/convert_setup_line.h"
+#include "record/numeric_value.h"
 
 namespace setupcnv {
 namespace {

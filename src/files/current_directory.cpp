@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 

@@ -1,7 +1,7 @@
 #include "files/dos_name.h"
 
 #include "files/current_directory.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The one place where a failed host call's errno becomes a run-time error.
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 

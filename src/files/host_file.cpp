@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "files/host_errors.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -14,7 +14,7 @@
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "files/text_reader.h"
 
 namespace setupcnv {

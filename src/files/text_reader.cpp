@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <csignal>
 
-#include "files/error_trap.h"
+#include "process/error_trap.h"
 #include "files/numbered_files.h"
-#include "files/process.h"
+#include "process/process.h"
 #include "run/run_sequence.h"
 #include "screen/console.h"
 #include "screen/terminal/terminal_device.h"

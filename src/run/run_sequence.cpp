@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "config/read_config.h"
-#include "run/append_setup_record.h"
-#include "run/column_slice.h"
-#include "run/convert_setup_line.h"
-#include "run/setup_record.h"
+#include "record/append_setup_record.h"
+#include "record/column_slice.h"
+#include "record/convert_setup_line.h"
+#include "record/setup_record.h"
 #include "screen/window.h"
 
 namespace setupcnv {

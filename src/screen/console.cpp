@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "screen/line_editor.h"
 
 namespace setupcnv {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "config/data_files.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/current_directory.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

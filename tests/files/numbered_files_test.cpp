@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/current_directory.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

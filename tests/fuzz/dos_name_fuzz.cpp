@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "files/dos_name.h"
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "fuzz_check.h"
 
 namespace setupcnv {

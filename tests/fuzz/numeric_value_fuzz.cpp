@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "fuzz_check.h"
-#include "run/numeric_value.h"
+#include "record/numeric_value.h"
 
 namespace setupcnv {
 namespace {

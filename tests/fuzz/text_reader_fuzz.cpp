@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "files/text_reader.h"
 #include "fuzz_check.h"
 

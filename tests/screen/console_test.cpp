@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "support/scripted_device.h"
 
 namespace setupcnv {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 #include "screen/console.h"
 #include "support/scripted_device.h"
 

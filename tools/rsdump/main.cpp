@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/setup_record.h"
+#include "record/setup_record.h"
 
 namespace setupcnv {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "files/process.h"
+#include "process/process.h"
 
 namespace setupcnv {
 

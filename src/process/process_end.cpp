@@ -1,4 +1,4 @@
-#include "files/process_end.h"
+#include "process/process_end.h"
 
 #include <fcntl.h>
 #include <unistd.h>

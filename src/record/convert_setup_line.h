@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "config/config_record.h"
-#include "run/setup_record.h"
+#include "record/setup_record.h"
 
 namespace setupcnv {
 

@@ -1,4 +1,4 @@
-#include "files/hand_off.h"
+#include "process/hand_off.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
-#include "files/process_end.h"
-#include "files/run_error.h"
+#include "process/process_end.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

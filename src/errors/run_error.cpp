@@ -1,4 +1,4 @@
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "run/setup_record.h"
+#include "record/setup_record.h"
 
 namespace setupcnv {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/convert_setup_line.h"
+#include "record/convert_setup_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "files/process.h"
+#include "process/process.h"
 
 namespace setupcnv {
 

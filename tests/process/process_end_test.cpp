@@ -1,4 +1,4 @@
-#include "files/process_end.h"
+#include "process/process_end.h"
 
 #include <gtest/gtest.h>
 

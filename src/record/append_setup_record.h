@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "files/numbered_files.h"
-#include "run/setup_record.h"
+#include "record/setup_record.h"
 
 namespace setupcnv {
 

@@ -1,4 +1,4 @@
-#include "run/numeric_value.h"
+#include "record/numeric_value.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "files/run_error.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

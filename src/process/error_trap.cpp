@@ -1,4 +1,4 @@
-#include "files/error_trap.h"
+#include "process/error_trap.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/hand_off.h"
-#include "files/process_end.h"
-#include "files/run_error.h"
+#include "process/hand_off.h"
+#include "process/process_end.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/append_setup_record.h"
+#include "record/append_setup_record.h"
 
 #include <gtest/gtest.h>
 

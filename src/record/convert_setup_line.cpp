@@ -1,10 +1,10 @@
-#include "run/convert_setup_line.h"
+#include "record/convert_setup_line.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "run/column_slice.h"
-#include "run/numeric_value.h"
+#include "record/column_slice.h"
+#include "record/numeric_value.h"
 
 namespace setupcnv {
 namespace {
