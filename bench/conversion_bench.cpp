@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                  lines * static_cast<long>(kRecord));
     return 1;
   }
-  auto rate = [&](const Result& r) { return lines / r.seconds; };
+  auto rate = [&](const Result& r) { return static_cast<double>(lines) / r.seconds; };
   std::printf("lines                 %ld\n", lines);
   std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only.seconds,
               rate(read_only));

@@ -15,7 +15,7 @@
 namespace setupcnv {
 namespace {
 
-std::string FullLine(int raceNumber) {
+std::string FullLine(int race_number) {
   static constexpr std::string_view kNames[] = {"Silver Arrow", "morning glory", "Dancing Brave",
                                                 "red rum",      "Shergar",       "desert orchid",
                                                 "Night Nurse",  "Arkle",         "golden miller"};
@@ -24,8 +24,8 @@ std::string FullLine(int raceNumber) {
   line.append(63, ' ');
   line += "AB21";
   line += "Newmkt ";
-  line += static_cast<char>('0' + raceNumber % 10);
-  line += std::to_string(10 + raceNumber % 90);
+  line += static_cast<char>('0' + race_number % 10);
+  line += std::to_string(10 + race_number % 90);
   return line;
 }
 
@@ -38,13 +38,14 @@ ConfigRecord Config() {
   return config;
 }
 
-void BM_ConvertSetupLine_Full(benchmark::State& state) {
+void BmConvertSetupLineFull(benchmark::State& state) {
   std::vector<std::string> lines;
+  lines.reserve(64);
   for (int i = 0; i < 64; ++i) lines.push_back(FullLine(i));
   const ConfigRecord config = Config();
   RaceSetupRecord record;
   std::size_t next = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     ConvertSetupLine(lines[next++ & 63], config, record);
     benchmark::DoNotOptimize(record.bytes.data());
     benchmark::ClobberMemory();
@@ -52,25 +53,25 @@ void BM_ConvertSetupLine_Full(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * 230);
 }
-BENCHMARK(BM_ConvertSetupLine_Full);
+BENCHMARK(BmConvertSetupLineFull);
 
-void BM_ConvertSetupLine_Short(benchmark::State& state) {
+void BmConvertSetupLineShort(benchmark::State& state) {
   const std::string line = "Silver Arrow";
   const ConfigRecord config = Config();
   RaceSetupRecord record;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     ConvertSetupLine(line, config, record);
     benchmark::DoNotOptimize(record.bytes.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ConvertSetupLine_Short);
+BENCHMARK(BmConvertSetupLineShort);
 
 template <std::size_t N>
 void RunNumericValue(benchmark::State& state, const std::string_view (&texts)[N]) {
   std::size_t next = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(NumericValue(texts[next]));
     next = next + 1 == N ? 0 : next + 1;
   }
@@ -81,16 +82,14 @@ constexpr std::string_view kRaceNumberTexts[] = {"12", " 7", "7 ", "  ", "-3", "
 constexpr std::string_view kLongTexts[] = {"123.456", "1.5E+1", "&HFF", "32767%", "1.2345@"};
 constexpr std::string_view kSlowTexts[] = {"12345678901234567890123", "1e-30", "1.5e300"};
 
-void BM_NumericValue_RaceNumber(benchmark::State& state) {
-  RunNumericValue(state, kRaceNumberTexts);
-}
-BENCHMARK(BM_NumericValue_RaceNumber);
+void BmNumericValueRaceNumber(benchmark::State& state) { RunNumericValue(state, kRaceNumberTexts); }
+BENCHMARK(BmNumericValueRaceNumber);
 
-void BM_NumericValue_Longer(benchmark::State& state) { RunNumericValue(state, kLongTexts); }
-BENCHMARK(BM_NumericValue_Longer);
+void BmNumericValueLonger(benchmark::State& state) { RunNumericValue(state, kLongTexts); }
+BENCHMARK(BmNumericValueLonger);
 
-void BM_NumericValue_BeyondFastPath(benchmark::State& state) { RunNumericValue(state, kSlowTexts); }
-BENCHMARK(BM_NumericValue_BeyondFastPath);
+void BmNumericValueBeyondFastPath(benchmark::State& state) { RunNumericValue(state, kSlowTexts); }
+BENCHMARK(BmNumericValueBeyondFastPath);
 
 }  // namespace
 }  // namespace setupcnv

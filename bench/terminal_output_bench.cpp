@@ -412,14 +412,15 @@ bool ReportConversion(const std::string& program, const std::string& directory, 
     CheckRecords(directory, lines);
     if (tmux_run.seconds < in_tmux.seconds) in_tmux = tmux_run;
   }
-  double pty_rate = pty.refreshes / pty.seconds;
+  double pty_rate = static_cast<double>(pty.refreshes) / pty.seconds;
   double ratio = in_tmux.seconds / headless;
   std::printf("  headless         %7.3f s\n", headless);
   std::printf(
       "  pseudo-terminal  %7.3f s  %5zu refreshes (%.1f a second)  %zu bytes, largest %zu\n",
       pty.seconds, pty.refreshes, pty_rate, pty.bytes, pty.largest);
   std::printf("  tmux             %7.3f s  %5zu reads (%.1f a second)  %zu bytes\n",
-              in_tmux.seconds, in_tmux.reads, in_tmux.reads / in_tmux.seconds, in_tmux.bytes);
+              in_tmux.seconds, in_tmux.reads, static_cast<double>(in_tmux.reads) / in_tmux.seconds,
+              in_tmux.bytes);
   std::printf("  tmux / headless  %7.2f  (budget %.1f)\n", ratio, kBudget.tmux_over_headless);
   return pty_rate <= kBudget.refreshes_per_second && ratio <= kBudget.tmux_over_headless;
 }

@@ -13,18 +13,18 @@ bool RootDirIsBlank(const ConfigRecord& config) {
   return TrimTrailingSpaces(config.RootDir()).empty();
 }
 
-void BuildDataDir(const ConfigRecord& config, std::string_view currentDirectory,
-                  std::string& dataDir) {
+void BuildDataDir(const ConfigRecord& config, std::string_view current_directory,
+                  std::string& data_dir) {
   const std::string_view root =
-      RootDirIsBlank(config) ? currentDirectory : TrimTrailingSpaces(config.RootDir());
-  dataDir.assign(root);
-  dataDir.append(TrimTrailingSpaces(config.SubDir()));
-  dataDir.push_back('\\');
+      RootDirIsBlank(config) ? current_directory : TrimTrailingSpaces(config.RootDir());
+  data_dir.assign(root);
+  data_dir.append(TrimTrailingSpaces(config.SubDir()));
+  data_dir.push_back('\\');
 }
 
-void BuildDataDir(const ConfigRecord& config, std::string& dataDir) {
-  const std::string currentDirectory = RootDirIsBlank(config) ? CurrentDirectoryText() : "";
-  BuildDataDir(config, currentDirectory, dataDir);
+void BuildDataDir(const ConfigRecord& config, std::string& data_dir) {
+  const std::string current_directory = RootDirIsBlank(config) ? CurrentDirectoryText() : "";
+  BuildDataDir(config, current_directory, data_dir);
 }
 
 }  // namespace setupcnv

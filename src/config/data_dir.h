@@ -18,11 +18,11 @@ std::string_view TrimTrailingSpaces(std::string_view text);
 bool RootDirIsBlank(const ConfigRecord& config);
 
 // The pure form: `currentDirectory` is used only when RootDir is blank.
-void BuildDataDir(const ConfigRecord& config, std::string_view currentDirectory,
-                  std::string& dataDir);
+void BuildDataDir(const ConfigRecord& config, std::string_view current_directory,
+                  std::string& data_dir);
 
 // Asks the file system for the current directory only when RootDir is blank, so
 // a configured root never depends on it (nor fails with it).
-void BuildDataDir(const ConfigRecord& config, std::string& dataDir);
+void BuildDataDir(const ConfigRecord& config, std::string& data_dir);
 
 }  // namespace setupcnv

@@ -20,7 +20,7 @@ inline constexpr int kRaceSetupRecordLength = 253;
 struct DataFile {
   int number;
   std::string_view name;  // joined straight onto DataDir
-  int recordLength;
+  int record_length;
 };
 
 inline constexpr std::array<DataFile, 3> kDataFileSet = {{

@@ -17,11 +17,11 @@ void ReadConfigRecord(FileTable& files, ConfigRecord& config) {
   files.CloseFiles({file_number::kConfig});
 }
 
-void OpenDataFiles(FileTable& files, const std::string& dataDir) {
+void OpenDataFiles(FileTable& files, const std::string& data_dir) {
   std::string name;
   for (const DataFile& file : kDataFileSet) {
-    name.assign(dataDir).append(file.name);
-    files.OpenFile(name, file.number, file.recordLength, file_mode::kRecordAccess);
+    name.assign(data_dir).append(file.name);
+    files.OpenFile(name, file.number, file.record_length, file_mode::kRecordAccess);
   }
 }
 
@@ -33,12 +33,12 @@ std::int32_t CountSetupRecords(FileTable& files) {
 
 }  // namespace
 
-void ReadConfig(FileTable& files, ConfigRecord& config, std::string& dataDir,
-                std::int32_t& setupCount) {
+void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
+                std::int32_t& setup_count) {
   ReadConfigRecord(files, config);
-  BuildDataDir(config, dataDir);
-  OpenDataFiles(files, dataDir);
-  setupCount = CountSetupRecords(files);
+  BuildDataDir(config, data_dir);
+  OpenDataFiles(files, data_dir);
+  setup_count = CountSetupRecords(files);
 }
 
 }  // namespace setupcnv

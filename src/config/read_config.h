@@ -13,7 +13,7 @@ namespace setupcnv {
 
 // On return files 1, 2 and 3 are open (they stay open for the rest of the run)
 // and file 8 is closed again. Any failure raises the file layer's run-time error.
-void ReadConfig(FileTable& files, ConfigRecord& config, std::string& dataDir,
-                std::int32_t& setupCount);
+void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
+                std::int32_t& setup_count);
 
 }  // namespace setupcnv

@@ -35,8 +35,8 @@ constexpr std::array<std::pair<int, std::string_view>, 21> kErrorTexts{{
 #endif
 
 std::string_view ProjectRelative(std::string_view path) {
-  constexpr std::string_view root = SETUPCNV_SOURCE_ROOT;
-  if (!root.empty() && path.starts_with(root)) path.remove_prefix(root.size());
+  constexpr std::string_view kRoot = SETUPCNV_SOURCE_ROOT;
+  if (!kRoot.empty() && path.starts_with(kRoot)) path.remove_prefix(kRoot.size());
   return path;
 }
 

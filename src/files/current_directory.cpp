@@ -20,9 +20,9 @@ std::optional<std::string> HostWorkingDirectory() {
   return std::string(buffer.data());
 }
 
-std::string CurrentDirectoryText(std::string_view hostPath) {
+std::string CurrentDirectoryText(std::string_view host_path) {
   std::string text = "C:";
-  text += hostPath;
+  text += host_path;
   for (std::size_t i = 2; i < text.size(); ++i)
     if (text[i] == '/') text[i] = '\\';
   return text;

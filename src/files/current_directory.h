@@ -13,7 +13,7 @@ namespace setupcnv {
 std::optional<std::string> HostWorkingDirectory();
 
 // "C:" and `hostPath` with its slashes turned into backslashes; C:\ for the root.
-std::string CurrentDirectoryText(std::string_view hostPath);
+std::string CurrentDirectoryText(std::string_view host_path);
 
 // The current-directory query: raises 68 when the working directory cannot be had.
 std::string CurrentDirectoryText();

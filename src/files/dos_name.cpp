@@ -1,7 +1,7 @@
 #include "files/dos_name.h"
 
-#include "files/current_directory.h"
 #include "errors/run_error.h"
+#include "files/current_directory.h"
 
 namespace setupcnv {
 namespace {
@@ -45,12 +45,12 @@ class NameBuilder {
  public:
   // The working directory comes from the host: its components are kept as
   // the host spells them and are not held to the rules.
-  void AddWorkingDirectory(std::string_view workingPath) {
-    ForEachPiece(workingPath, [&](std::string_view piece, bool) {
+  void AddWorkingDirectory(std::string_view working_path) {
+    ForEachPiece(working_path, [&](std::string_view piece, bool) {
       if (!piece.empty()) Push({UpperCase(piece), std::string(piece), std::string(piece)});
     });
-    name_.workingComponents = name_.components.size();
-    name_.wholeWorkingDirectory = true;
+    name_.working_components = name_.components.size();
+    name_.whole_working_directory = true;
   }
 
   // The leading components of the absolute `path` that are, ignoring case,
@@ -58,10 +58,10 @@ class NameBuilder {
   // was built from the current-directory text, as DataDir may be, or was
   // normalised before): they are the host's directories too. Returns how much
   // of `path` they take up.
-  std::size_t AddWorkingAncestors(std::string_view path, std::string_view workingPath) {
+  std::size_t AddWorkingAncestors(std::string_view path, std::string_view working_path) {
     std::size_t taken = 0;
     std::size_t working = 0;
-    ForEachPiece(workingPath, [&](std::string_view host, bool) {
+    ForEachPiece(working_path, [&](std::string_view host, bool) {
       if (host.empty() || working != name_.components.size()) return;
       std::string_view rest = path.substr(taken);
       if (rest.empty() || !IsSeparator(rest.front())) return;
@@ -73,16 +73,16 @@ class NameBuilder {
       ++working;
     });
     std::size_t all = 0;
-    ForEachPiece(workingPath, [&](std::string_view host, bool) { all += !host.empty(); });
-    name_.workingComponents = working;
-    name_.wholeWorkingDirectory = working == all && working > 0;
+    ForEachPiece(working_path, [&](std::string_view host, bool) { all += !host.empty(); });
+    name_.working_components = working;
+    name_.whole_working_directory = working == all && working > 0;
     return taken;
   }
 
-  void Add(std::string_view piece, bool isLast) {
+  void Add(std::string_view piece, bool is_last) {
     if (piece.empty()) {
       // A doubled separator means nothing; a final one names the directory itself.
-      if (isLast) Push({});
+      if (is_last) Push({});
       return;
     }
     if (piece == ".") return;
@@ -95,7 +95,7 @@ class NameBuilder {
   DosName Finish() && {
     if (name_.components.empty()) Push({});
     const DosComponent& last = name_.components.back();
-    if (name_.components.size() > name_.workingComponents &&
+    if (name_.components.size() > name_.working_components &&
         last.given.find_first_of(kWildcards) != std::string::npos)
       RaiseError(error::kBadFileName);
     name_.text = "C:";
@@ -117,9 +117,9 @@ class NameBuilder {
     if (name_.components.empty()) RaiseError(error::kBadFileName);
     length_ -= 1 + name_.components.back().name.size();
     name_.components.pop_back();
-    if (name_.components.size() < name_.workingComponents) {
-      name_.workingComponents = name_.components.size();
-      name_.wholeWorkingDirectory = false;
+    if (name_.components.size() < name_.working_components) {
+      name_.working_components = name_.components.size();
+      name_.whole_working_directory = false;
     }
   }
 
@@ -138,30 +138,30 @@ std::string UpperCase(std::string_view text) {
 std::optional<std::string> ShortComponent(std::string_view component) {
   if (component.empty() || component.front() == '.') return std::nullopt;
   std::string spelling;
-  bool hasDot = false;
-  std::size_t partLength = 0;  // of the name part, then of the extension
+  bool has_dot = false;
+  std::size_t part_length = 0;  // of the name part, then of the extension
   for (char c : component) {
     if (IsForbidden(c)) return std::nullopt;
     if (c == '.') {
-      if (hasDot) return std::nullopt;
-      hasDot = true;
-      partLength = 0;
+      if (has_dot) return std::nullopt;
+      has_dot = true;
+      part_length = 0;
       spelling += c;
       continue;
     }
-    if (!hasDot && partLength == kNamePartLength) {
-      hasDot = true;
-      partLength = 0;
+    if (!has_dot && part_length == kNamePartLength) {
+      has_dot = true;
+      part_length = 0;
       spelling += '.';
     }
-    if (hasDot && partLength == kExtensionLength) continue;
+    if (has_dot && part_length == kExtensionLength) continue;
     spelling += c;
-    ++partLength;
+    ++part_length;
   }
   return spelling;
 }
 
-DosName ParseDosName(std::string_view name, std::optional<std::string_view> currentDirectory) {
+DosName ParseDosName(std::string_view name, std::optional<std::string_view> current_directory) {
   if (name.empty()) RaiseError(error::kBadFileNameOrNumber);
   std::string_view path = name;
   if (path.size() >= 2 && path[1] == ':') {
@@ -169,25 +169,27 @@ DosName ParseDosName(std::string_view name, std::optional<std::string_view> curr
     path.remove_prefix(2);
   }
   // The current-directory text without its drive: \home\al, or \ for the root.
-  std::optional<std::string_view> workingPath;
-  if (currentDirectory && currentDirectory->size() >= 2) workingPath = currentDirectory->substr(2);
+  std::optional<std::string_view> working_path;
+  if (current_directory && current_directory->size() >= 2)
+    working_path = current_directory->substr(2);
 
   NameBuilder builder;
   if (path.empty() || !IsSeparator(path.front())) {
-    if (!workingPath) RaiseError(error::kDeviceUnavailable);
-    builder.AddWorkingDirectory(*workingPath);
-  } else if (workingPath) {
-    std::size_t taken = builder.AddWorkingAncestors(path, *workingPath);
+    if (!working_path) RaiseError(error::kDeviceUnavailable);
+    builder.AddWorkingDirectory(*working_path);
+  } else if (working_path) {
+    std::size_t taken = builder.AddWorkingAncestors(path, *working_path);
     path.remove_prefix(taken);
     // Nothing after those components: the name is that directory, as "." would be.
     if (taken > 0 && path.empty()) return std::move(builder).Finish();
   }
-  ForEachPiece(path, [&](std::string_view piece, bool isLast) { builder.Add(piece, isLast); });
+  ForEachPiece(path, [&](std::string_view piece, bool is_last) { builder.Add(piece, is_last); });
   return std::move(builder).Finish();
 }
 
-std::string NormaliseName(std::string_view name, std::optional<std::string_view> currentDirectory) {
-  return ParseDosName(name, currentDirectory).text;
+std::string NormaliseName(std::string_view name,
+                          std::optional<std::string_view> current_directory) {
+  return ParseDosName(name, current_directory).text;
 }
 
 std::string NormaliseName(std::string_view name) {

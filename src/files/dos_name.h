@@ -25,9 +25,9 @@ struct DosName {
   // relative name, or of a name that begins with the current-directory text
   // and a separator (in any letter case). They come from the host, so they are
   // spelled as the host spells them and not held to the rules.
-  std::size_t workingComponents = 0;
+  std::size_t working_components = 0;
   // The working directory was put in front and no ".." took any of it away.
-  bool wholeWorkingDirectory = false;
+  bool whole_working_directory = false;
 };
 
 // `component` cut to 8.3 in its own letter case, or nothing when the rules
@@ -42,10 +42,10 @@ std::string UpperCase(std::string_view text);
 // when `currentDirectory` (the current-directory text, C:\home\al) is missing,
 // and 64 for a name that breaks the rules. A normalised name normalises to
 // itself.
-DosName ParseDosName(std::string_view name, std::optional<std::string_view> currentDirectory);
+DosName ParseDosName(std::string_view name, std::optional<std::string_view> current_directory);
 
 // The normalised text alone: C:\DATA\95\RACESETU.FIL.
-std::string NormaliseName(std::string_view name, std::optional<std::string_view> currentDirectory);
+std::string NormaliseName(std::string_view name, std::optional<std::string_view> current_directory);
 
 // The same against the host's working directory.
 std::string NormaliseName(std::string_view name);

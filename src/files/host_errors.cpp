@@ -10,7 +10,7 @@ namespace {
 
 struct HostErrorMapping {
   std::optional<HostCall> call;  // none: whatever the call
-  int errnoValue;
+  int errno_value;
   int number;
 };
 
@@ -46,16 +46,16 @@ constexpr HostErrorMapping kHostErrors[] = {
 
 }  // namespace
 
-int HostErrorNumber(int errnoValue, HostCall call) {
+int HostErrorNumber(int errno_value, HostCall call) {
   const bool program = call == HostCall::kOpenProgram;
   for (const HostErrorMapping& mapping : kHostErrors)
-    if (mapping.errnoValue == errnoValue && (mapping.call ? *mapping.call == call : !program))
+    if (mapping.errno_value == errno_value && (mapping.call ? *mapping.call == call : !program))
       return mapping.number;
   return program ? error::kFileNotFound : error::kDeviceIoError;
 }
 
-void RaiseHostError(int errnoValue, HostCall call, SourcePoint where) {
-  RaiseError(HostErrorNumber(errnoValue, call), where);
+void RaiseHostError(int errno_value, HostCall call, SourcePoint where) {
+  RaiseError(HostErrorNumber(errno_value, call), where);
 }
 
 }  // namespace setupcnv

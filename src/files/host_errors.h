@@ -11,9 +11,9 @@ namespace setupcnv {
 enum class HostCall { kOpen, kCreate, kRead, kWrite, kOpenProgram };
 
 // The run-time error number for `errnoValue` returned by `call`.
-int HostErrorNumber(int errnoValue, HostCall call);
+int HostErrorNumber(int errno_value, HostCall call);
 
-[[noreturn]] void RaiseHostError(int errnoValue, HostCall call,
+[[noreturn]] void RaiseHostError(int errno_value, HostCall call,
                                  SourcePoint where = SourcePoint::Here());
 
 }  // namespace setupcnv

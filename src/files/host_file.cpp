@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "files/host_errors.h"
 #include "errors/run_error.h"
+#include "files/host_errors.h"
 
 namespace setupcnv {
 namespace {
@@ -19,9 +19,9 @@ namespace {
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kStallCheckMilliseconds = 100;
 
-bool IsRefusal(int errnoValue) {
-  return errnoValue == EACCES || errnoValue == EPERM || errnoValue == EROFS ||
-         errnoValue == ETXTBSY;
+bool IsRefusal(int errno_value) {
+  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS ||
+         errno_value == ETXTBSY;
 }
 
 UniqueFd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -107,7 +107,7 @@ RecordFile OpenRecordFile(const HostMatch& match) {
   }
   if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
   RequireFile(file.fd, true);
-  if (!file.writable) file.writeRefusal = HostErrorNumber(refusal, HostCall::kOpen);
+  if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;
 }
 

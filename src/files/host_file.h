@@ -31,7 +31,7 @@ struct RecordFile {
   UniqueFd fd;
   bool readable = true;
   bool writable = true;
-  int writeRefusal = 0;  // the error a write raises when the file is not writable
+  int write_refusal = 0;  // the error a write raises when the file is not writable
 };
 
 // An existing regular file, for reading only: 76 missing directory, 53

@@ -35,8 +35,8 @@ struct Candidate {
 std::optional<Candidate> Rank(std::string_view entry, const DosComponent& component) {
   if (UpperCase(entry) == component.name)
     return Candidate{std::string(entry), entry == component.spelling ? 3 : 2};
-  std::optional<std::string> shortForm = ShortComponent(entry);
-  if (!shortForm || UpperCase(*shortForm) != component.name) return std::nullopt;
+  std::optional<std::string> short_form = ShortComponent(entry);
+  if (!short_form || UpperCase(*short_form) != component.name) return std::nullopt;
   return Candidate{std::string(entry), entry == component.given ? 1 : 0};
 }
 
@@ -76,16 +76,16 @@ Lookup FindEntry(const std::string& directory, const DosComponent& component, st
 
 }  // namespace
 
-HostMatch FindOnHost(const DosName& name, std::string_view workingDirectory) {
+HostMatch FindOnHost(const DosName& name, std::string_view working_directory) {
   const auto& components = name.components;
   std::string path;
   std::size_t next = 0;
-  if (name.wholeWorkingDirectory) {
-    path = workingDirectory == "/" ? "" : workingDirectory;
-    next = name.workingComponents;
+  if (name.whole_working_directory) {
+    path = working_directory == "/" ? "" : working_directory;
+    next = name.working_components;
   }
   // What ".." left of the working directory: its parents, spelled as the host spells them.
-  for (; next < name.workingComponents; ++next) path = Join(path, components[next].spelling);
+  for (; next < name.working_components; ++next) path = Join(path, components[next].spelling);
 
   for (; next < components.size(); ++next) {
     const DosComponent& component = components[next];

@@ -27,6 +27,6 @@ HostMatch FindOnHost(std::string_view name);
 
 // `workingDirectory` is the host path that `name`'s working-directory part
 // stands for.
-HostMatch FindOnHost(const DosName& name, std::string_view workingDirectory);
+HostMatch FindOnHost(const DosName& name, std::string_view working_directory);
 
 }  // namespace setupcnv

@@ -9,12 +9,12 @@
 #include <new>
 #include <optional>
 
+#include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
-#include "errors/run_error.h"
 #include "files/text_reader.h"
 
 namespace setupcnv {
@@ -32,15 +32,15 @@ constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 struct OpenFileEntry {
   int mode = 0;
   std::string name;  // normalised
-  int recordLength = 0;
+  int record_length = 0;
   UniqueFd fd;
   bool readable = true;
   bool writable = true;
-  int writeRefusal = 0;
+  int write_refusal = 0;
   // The 0-based index of the record after the one last transferred, and
   // whether the file position still stands at its start.
-  std::int32_t currentRecord = 0;
-  bool positionKnown = true;
+  std::int32_t current_record = 0;
+  bool position_known = true;
   std::unique_ptr<TextReader> text;  // text input only
 };
 
@@ -68,21 +68,21 @@ struct FileTable::Impl {
     OpenFileEntry& entry = OpenEntry(number);
     if (entry.mode != file_mode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
-    if (length < 0 || length > entry.recordLength) RaiseError(error::kBadRecordLength);
-    std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * entry.recordLength;
+    if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
+    std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * entry.record_length;
     if (offset > kLargestOffset) RaiseError(error::kBadRecordNumber);
     return {&entry, static_cast<off_t>(offset)};
   }
 
   static void Position(OpenFileEntry& entry, std::int32_t record, off_t offset) {
-    if (entry.positionKnown && entry.currentRecord == record - 1) return;
-    entry.positionKnown = false;
+    if (entry.position_known && entry.current_record == record - 1) return;
+    entry.position_known = false;
     if (lseek(entry.fd.get(), offset, SEEK_SET) != offset) RaiseError(error::kBadRecordNumber);
   }
 
   static void Transferred(OpenFileEntry& entry, std::int32_t record, int length) {
-    entry.currentRecord = record;
-    entry.positionKnown = length == entry.recordLength;
+    entry.current_record = record;
+    entry.position_known = length == entry.record_length;
   }
 };
 
@@ -90,20 +90,20 @@ FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
 FileTable::~FileTable() = default;
 
-void FileTable::OpenFile(std::string_view name, int number, int recordLength, int mode) {
+void FileTable::OpenFile(std::string_view name, int number, int record_length, int mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
   std::optional<std::string> working = HostWorkingDirectory();
-  std::optional<std::string> currentDirectory;
-  if (working) currentDirectory = CurrentDirectoryText(*working);
-  DosName dosName = ParseDosName(name, currentDirectory);
+  std::optional<std::string> current_directory;
+  if (working) current_directory = CurrentDirectoryText(*working);
+  DosName dos_name = ParseDosName(name, current_directory);
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
-  if (recordLength != -1 && (recordLength < 1 || recordLength > kLongestRecord))
+  if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
     RaiseError(error::kIllegalFunctionCall);
   if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
     RaiseError(error::kBadFileMode);
 
-  HostMatch match = FindOnHost(dosName, working ? *working : std::string());
+  HostMatch match = FindOnHost(dos_name, working ? *working : std::string());
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
@@ -118,15 +118,15 @@ void FileTable::OpenFile(std::string_view name, int number, int recordLength, in
     if (mode == file_mode::kTextInput) {
       entry->text = std::make_unique<TextReader>(
           std::make_unique<FileByteSource>(fd.get(), impl_->before_wait), kTextBufferSize);
-      entry->recordLength = static_cast<int>(kTextBufferSize);
+      entry->record_length = static_cast<int>(kTextBufferSize);
       entry->writable = false;
     } else {
-      entry->recordLength = recordLength == -1 ? kDefaultRecordLength : recordLength;
+      entry->record_length = record_length == -1 ? kDefaultRecordLength : record_length;
       entry->readable = record.readable;
       entry->writable = record.writable;
-      entry->writeRefusal = record.writeRefusal;
+      entry->write_refusal = record.write_refusal;
     }
-    entry->name = std::move(dosName.text);
+    entry->name = std::move(dos_name.text);
   } catch (const std::bad_alloc&) {
     RaiseError(error::kOutOfMemory);
   }
@@ -144,7 +144,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
     ssize_t count = read(entry->fd.get(), area + got, length - got);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      entry->positionKnown = false;
+      entry->position_known = false;
       RaiseHostError(errno, HostCall::kRead);
     }
     if (count == 0) break;
@@ -157,7 +157,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
   auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->writable) RaiseError(entry->writeRefusal);
+  if (!entry->writable) RaiseError(entry->write_refusal);
   Impl::Position(*entry, record, offset);
   // One write per record, straight to the file: a record written is on disk
   // even if the process dies next.
@@ -165,7 +165,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   do count = write(entry->fd.get(), area, length);
   while (count < 0 && errno == EINTR);
   if (count != length) {
-    entry->positionKnown = false;
+    entry->position_known = false;
     int failure = count < 0 ? HostErrorNumber(errno, HostCall::kWrite) : error::kDiskFull;
     // A short write closes the file before it is reported; what was written stays.
     if (failure == error::kDiskFull) impl_->entries[number].reset();

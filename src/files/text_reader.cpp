@@ -54,8 +54,8 @@ void AppendToLine(std::string& line, const std::uint8_t* bytes, std::size_t coun
 
 }  // namespace
 
-TextReader::TextReader(std::unique_ptr<ByteSource> source, std::size_t bufferSize)
-    : source_(std::move(source)), buffer_(new std::uint8_t[bufferSize]), capacity_(bufferSize) {}
+TextReader::TextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
+    : source_(std::move(source)), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
 
 bool TextReader::Refill() {
   next_ = 0;
@@ -86,7 +86,7 @@ void TextReader::ReadLine(std::string& target) {
   PutBack();
   target.clear();
   // A CR directly after an LF of the line is part of the line too.
-  bool afterLf = false;
+  bool after_lf = false;
   for (;;) {
     if (next_ == count_ && (!dataAvailable_ || !Refill())) return;
     const std::uint8_t* run = buffer_.get() + next_;
@@ -94,7 +94,7 @@ void TextReader::ReadLine(std::string& target) {
     if (length > 0) {
       AppendToLine(target, run, length);
       next_ += length;
-      afterLf = false;
+      after_lf = false;
       continue;
     }
     switch (std::uint8_t byte = buffer_[next_]) {
@@ -103,18 +103,18 @@ void TextReader::ReadLine(std::string& target) {
         return;
       case kNul:
         ++next_;
-        afterLf = false;
+        after_lf = false;
         break;
       case kLf:
         AppendToLine(target, &byte, 1);
         ++next_;
-        afterLf = true;
+        after_lf = true;
         break;
       case kCr:
         ++next_;
-        if (afterLf) {
+        if (after_lf) {
           AppendToLine(target, &byte, 1);
-          afterLf = false;
+          after_lf = false;
           break;
         }
         if (int after = NextByte(); after != kEndOfData && after != kLf) PutBack();

@@ -20,7 +20,7 @@ class ByteSource {
 
 class TextReader {
  public:
-  TextReader(std::unique_ptr<ByteSource> source, std::size_t bufferSize);
+  TextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size);
 
   // Assigns the next line to `target`, which keeps its capacity. Raises 62
   // with no data left (`target` unchanged), 5 for a line of 32767 characters

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "errors/run_error.h"
 #include "process/hand_off.h"
 #include "process/process_end.h"
-#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // Taken at most once: the nesting of the handlers in RunUnderErrorTrap is the
 // in-trap flag, since the trap never resumes the run.
 struct TrapState {
-  std::int16_t ErrorNumber = 0;
+  std::int16_t error_number = 0;
 };
 
 constexpr std::string_view kErrorLead = "Error ";
@@ -39,11 +39,11 @@ void ShowErrorLine(Process& process, std::int16_t number) {
 }
 
 [[noreturn]] void ErrorTrap(Process& process, TrapState& trap) {
-  if (trap.ErrorNumber == error::kFileNotFound) {
+  if (trap.error_number == error::kFileNotFound) {
     process.files.CloseFiles();
     HandOff(process, kMainProgram);
   }
-  ShowErrorLine(process, trap.ErrorNumber);
+  ShowErrorLine(process, trap.error_number);
   process.files.CloseFiles();
   while (process.console.PollKey().empty()) process.console.AwaitKey();
   HandOff(process, kMainProgram);
@@ -58,7 +58,7 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
       run();
       HandOff(process, kMainProgram);
     } catch (const RunError& error) {
-      trap.ErrorNumber = static_cast<std::int16_t>(error.number());
+      trap.error_number = static_cast<std::int16_t>(error.number());
       ErrorTrap(process, trap);
     }
   } catch (const RunError& error) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
 #include "process/process_end.h"
-#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {

@@ -42,13 +42,13 @@ void KeyPrompt(Process& process) {
 }  // namespace
 
 bool HasDisplay() {
-  static const bool has_display = [] {
+  static const bool kHasDisplay = [] {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     close(fd);
     return true;
   }();
-  return has_display;
+  return kHasDisplay;
 }
 
 void WriteAll(int fd, std::string_view text) {

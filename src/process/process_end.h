@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "process/process.h"
 #include "errors/run_error.h"
+#include "process/process.h"
 
 namespace setupcnv {
 

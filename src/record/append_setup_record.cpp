@@ -4,9 +4,9 @@
 
 namespace setupcnv {
 
-void AppendSetupRecord(FileTable& files, std::int32_t& setupCount, const RaceSetupRecord& record) {
-  ++setupCount;
-  files.WriteRecord(file_number::kRaceSetup, setupCount, record.bytes.data(),
+void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSetupRecord& record) {
+  ++setup_count;
+  files.WriteRecord(file_number::kRaceSetup, setup_count, record.bytes.data(),
                     kRaceSetupRecordLength);
 }
 

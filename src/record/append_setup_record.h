@@ -11,6 +11,6 @@ namespace setupcnv {
 
 // SetupCount is advanced before the write, so a failed write leaves it one
 // ahead; the run ends on that error anyway.
-void AppendSetupRecord(FileTable& files, std::int32_t& setupCount, const RaceSetupRecord& record);
+void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSetupRecord& record);
 
 }  // namespace setupcnv

@@ -51,9 +51,9 @@ constexpr std::uint64_t UpperCased(std::uint64_t word) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
   constexpr std::uint64_t kHigh = 0x8080808080808080;
   const std::uint64_t low = word & kLow7;
-  const std::uint64_t atLeastA = low + 0x1F1F1F1F1F1F1F1F;
-  const std::uint64_t pastZ = low + 0x0505050505050505;
-  const std::uint64_t lower = atLeastA & ~pastZ & ~word & kHigh;
+  const std::uint64_t at_least_a = low + 0x1F1F1F1F1F1F1F1F;
+  const std::uint64_t past_z = low + 0x0505050505050505;
+  const std::uint64_t lower = at_least_a & ~past_z & ~word & kHigh;
   return word ^ (lower >> 2);
 }
 static_assert(UpperCased(std::uint64_t{0x60617A7B41E1FA00}) == 0x60415A7B41E1FA00);
@@ -78,24 +78,24 @@ void AssignUpperCased(RaceSetupRecord& record, SetupField field, std::string_vie
 
 }  // namespace
 
-void ConvertSetupLine(std::string_view setupLine, const ConfigRecord& config,
+void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
                       RaceSetupRecord& record) {
   for (const LineColumns& code : kCodeColumns) {
-    AssignFixedWidth(record, code.field, ColumnSlice(setupLine, code.column, code.length));
+    AssignFixedWidth(record, code.field, ColumnSlice(setup_line, code.column, code.length));
   }
 
-  const bool alternate = ColumnSlice(setupLine, kCodeSwitchColumn, 1) == "1";
-  const char configCode =
+  const bool alternate = ColumnSlice(setup_line, kCodeSwitchColumn, 1) == "1";
+  const char config_code =
       static_cast<char>(alternate ? config.AlternateCode() : config.DefaultCode());
-  AssignFixedWidth(record, SetupField::kConfigCode, std::string_view(&configCode, 1));
+  AssignFixedWidth(record, SetupField::kConfigCode, std::string_view(&config_code, 1));
 
-  const double raceNumber =
-      NumericValue(ColumnSlice(setupLine, kRaceNumberColumn, kRaceNumberLength));
-  StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(raceNumber));
+  const double race_number =
+      NumericValue(ColumnSlice(setup_line, kRaceNumberColumn, kRaceNumberLength));
+  StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
 
   for (int k = 1; k <= kNameCount; ++k) {
     const std::size_t column = kNameLength * static_cast<std::size_t>(k) - 16;
-    AssignUpperCased(record, NameField(k), ColumnSlice(setupLine, column, kNameLength));
+    AssignUpperCased(record, NameField(k), ColumnSlice(setup_line, column, kNameLength));
   }
 
   AssignFixedWidth(record, SetupField::kNameMarks, std::string_view());

@@ -12,7 +12,7 @@ namespace setupcnv {
 // the buffer started (zero), so the one buffer can serve the whole run. Raises
 // run-time error 13 when the race-number columns carry a type suffix that does
 // not suit their number.
-void ConvertSetupLine(std::string_view setupLine, const ConfigRecord& config,
+void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
                       RaceSetupRecord& record);
 
 }  // namespace setupcnv

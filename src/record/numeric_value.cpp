@@ -33,21 +33,21 @@ void Accumulate(std::uint64_t& magnitude, unsigned radix, unsigned digit) {
 // What a type suffix needs to know about the number in front of it.
 struct NumberForm {
   bool whole = true;  // no point, no exponent, and not a sign standing alone
-  bool hasExponent = false;
+  bool has_exponent = false;
   bool negative = false;
-  std::uint64_t integerPart = 0;  // saturated
-  std::uint32_t decimals = 0;     // the first four decimals, as ten-thousandths
-  bool decimalsBeyondFour = false;
+  std::uint64_t integer_part = 0;  // saturated
+  std::uint32_t decimals = 0;      // the first four decimals, as ten-thousandths
+  bool decimals_beyond_four = false;
 };
 
 bool FitsSigned(const NumberForm& form, std::uint64_t maximum) {
-  return form.integerPart <= (form.negative ? maximum + 1 : maximum);
+  return form.integer_part <= (form.negative ? maximum + 1 : maximum);
 }
 
 // A 64-bit count of ten-thousandths.
 bool FitsFixedPoint(const NumberForm& form) {
-  if (form.decimalsBeyondFour || form.integerPart > kSaturated / 10000) return false;
-  const std::uint64_t scaled = form.integerPart * 10000 + form.decimals;
+  if (form.decimals_beyond_four || form.integer_part > kSaturated / 10000) return false;
+  const std::uint64_t scaled = form.integer_part * 10000 + form.decimals;
   const std::uint64_t limit = std::uint64_t{1} << 63;
   return scaled <= (form.negative ? limit : limit - 1);
 }
@@ -62,7 +62,7 @@ constexpr TypeSuffix kTypeSuffixes[] = {
     {'#', [](const NumberForm&) { return true; }},
     {'%', [](const NumberForm& form) { return form.whole && FitsSigned(form, 32767); }},
     {'&', [](const NumberForm& form) { return form.whole && FitsSigned(form, 2147483647); }},
-    {'@', [](const NumberForm& form) { return !form.hasExponent && FitsFixedPoint(form); }},
+    {'@', [](const NumberForm& form) { return !form.has_exponent && FitsFixedPoint(form); }},
 };
 
 void CheckTypeSuffix(std::string_view text, std::size_t next, const NumberForm& form) {
@@ -93,7 +93,7 @@ double ReadRadixConstant(std::string_view text, std::size_t& at, NumberForm& for
   for (; at < text.size(); ++at) {
     const unsigned digit = DigitValue(text[at]);
     if (digit >= radix) break;
-    Accumulate(form.integerPart, radix, digit);
+    Accumulate(form.integer_part, radix, digit);
     value = value * radix + digit;
   }
   return form.negative ? -value : value;
@@ -103,31 +103,31 @@ double ReadRadixConstant(std::string_view text, std::size_t& at, NumberForm& for
 // that needs more, or a large power of ten, is handed to from_chars instead.
 struct DecimalDigits {
   std::uint64_t significand = 0;
-  int significantDigits = 0;
-  int powerOfTen = 0;
+  int significant_digits = 0;
+  int power_of_ten = 0;
   bool truncated = false;
   int count = 0;
-  int decimalsSeen = 0;
+  int decimals_seen = 0;
 };
 
-void AddDigit(DecimalDigits& digits, NumberForm& form, bool afterPoint, unsigned digit) {
+void AddDigit(DecimalDigits& digits, NumberForm& form, bool after_point, unsigned digit) {
   ++digits.count;
-  if (!afterPoint) {
-    Accumulate(form.integerPart, 10, digit);
-  } else if (++digits.decimalsSeen <= 4) {
+  if (!after_point) {
+    Accumulate(form.integer_part, 10, digit);
+  } else if (++digits.decimals_seen <= 4) {
     static constexpr std::uint32_t kPlace[] = {1000, 100, 10, 1};
-    form.decimals += digit * kPlace[digits.decimalsSeen - 1];
+    form.decimals += digit * kPlace[digits.decimals_seen - 1];
   } else if (digit != 0) {
-    form.decimalsBeyondFour = true;
+    form.decimals_beyond_four = true;
   }
   if (digits.significand == 0 && digit == 0) {
-    if (afterPoint) --digits.powerOfTen;
-  } else if (digits.significantDigits < 19) {
+    if (after_point) --digits.power_of_ten;
+  } else if (digits.significant_digits < 19) {
     digits.significand = digits.significand * 10 + digit;
-    ++digits.significantDigits;
-    if (afterPoint) --digits.powerOfTen;
+    ++digits.significant_digits;
+    if (after_point) --digits.power_of_ten;
   } else {
-    if (!afterPoint) ++digits.powerOfTen;
+    if (!after_point) ++digits.power_of_ten;
     if (digit != 0) digits.truncated = true;
   }
 }
@@ -152,22 +152,22 @@ double ExactlyRounded(std::string_view text, std::size_t begin, std::size_t end,
 double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
   const std::size_t begin = at;
   const std::size_t size = text.size();
-  const auto skipBlanks = [&] {
+  const auto skip_blanks = [&] {
     while (at < size && IsBlank(text[at])) ++at;
   };
-  bool hasSign = false;
+  bool has_sign = false;
   if (at < size && IsSign(text[at])) {
-    hasSign = true;
+    has_sign = true;
     form.negative = text[at] == '-';
     ++at;
   }
   DecimalDigits digits;
-  bool hasPoint = false;
-  for (skipBlanks(); at < size; skipBlanks()) {
+  bool has_point = false;
+  for (skip_blanks(); at < size; skip_blanks()) {
     if (IsDigit(text[at])) {
-      AddDigit(digits, form, hasPoint, static_cast<unsigned>(text[at] - '0'));
-    } else if (text[at] == '.' && !hasPoint) {
-      hasPoint = true;
+      AddDigit(digits, form, has_point, static_cast<unsigned>(text[at] - '0'));
+    } else if (text[at] == '.' && !has_point) {
+      has_point = true;
     } else {
       break;
     }
@@ -175,24 +175,24 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
   }
   int exponent = 0;
   if (at < size && IsExponentLetter(text[at])) {
-    form.hasExponent = true;
+    form.has_exponent = true;
     ++at;
-    skipBlanks();
-    bool exponentNegative = false;
+    skip_blanks();
+    bool exponent_negative = false;
     if (at < size && IsSign(text[at])) {
-      exponentNegative = text[at] == '-';
+      exponent_negative = text[at] == '-';
       ++at;
     }
-    for (skipBlanks(); at < size && IsDigit(text[at]); skipBlanks()) {
+    for (skip_blanks(); at < size && IsDigit(text[at]); skip_blanks()) {
       exponent = std::min(exponent * 10 + (text[at] - '0'), 100000);
       ++at;
     }
-    if (exponentNegative) exponent = -exponent;
+    if (exponent_negative) exponent = -exponent;
   }
-  form.whole = !hasPoint && !form.hasExponent && !(hasSign && digits.count == 0);
+  form.whole = !has_point && !form.has_exponent && !(has_sign && digits.count == 0);
 
   if (digits.significand == 0) return form.negative ? -0.0 : 0.0;
-  const int power = digits.powerOfTen + exponent;
+  const int power = digits.power_of_ten + exponent;
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};

@@ -3,8 +3,8 @@
 
 #include <csignal>
 
-#include "process/error_trap.h"
 #include "files/numbered_files.h"
+#include "process/error_trap.h"
 #include "process/process.h"
 #include "run/run_sequence.h"
 #include "screen/console.h"

@@ -24,14 +24,14 @@ constexpr std::string_view kDefaultSetupFile = "SETUP.TXT";
 // Everything the run keeps from start to end.
 struct RunState {
   ConfigRecord config;
-  std::string DataDir;
-  std::int32_t SetupCount = 0;
+  std::string data_dir;
+  std::int32_t setup_count = 0;
   RaceSetupRecord record;
-  std::string SetupFileName;
-  std::string SetupLine;
+  std::string setup_file_name;
+  std::string setup_line;
   // The window, in the variables the drawing works on.
-  std::int16_t fillFore = 14, fillBack = 3, spare = 0, top = 5, left = 10, bottom = 15, right = 72,
-               textFore = 14, textBack = 3, frameStyle = 1;
+  std::int16_t fill_fore = 14, fill_back = 3, spare = 0, top = 5, left = 10, bottom = 15,
+               right = 72, text_fore = 14, text_back = 3, frame_style = 1;
 };
 
 void PaintTitleBar(Console& console) {
@@ -54,8 +54,8 @@ void AskForSetupFile(Console& console, RunState& run) {
   console.WriteLine(kInputField);
   console.SetColours(14, 0);
   console.MoveCursor(9, 34, 1);
-  run.SetupFileName = console.InputLine();
-  if (run.SetupFileName.empty()) run.SetupFileName = kDefaultSetupFile;
+  run.setup_file_name = console.InputLine();
+  if (run.setup_file_name.empty()) run.setup_file_name = kDefaultSetupFile;
 }
 
 void ShowProgress(Console& console, std::string_view line) {
@@ -68,10 +68,10 @@ void ShowProgress(Console& console, std::string_view line) {
 
 void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
   do {
-    files.ReadLine(kSetupFile, run.SetupLine);
-    ShowProgress(console, run.SetupLine);
-    ConvertSetupLine(run.SetupLine, run.config, run.record);
-    AppendSetupRecord(files, run.SetupCount, run.record);
+    files.ReadLine(kSetupFile, run.setup_line);
+    ShowProgress(console, run.setup_line);
+    ConvertSetupLine(run.setup_line, run.config, run.record);
+    AppendSetupRecord(files, run.setup_count, run.record);
   } while (files.AtEndOfFile(kSetupFile) == 0);
 }
 
@@ -80,13 +80,13 @@ void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
 void RunSequence(Console& console, FileTable& files) {
   RunState run;
   PaintTitleBar(console);
-  ReadConfig(files, run.config, run.DataDir, run.SetupCount);
-  DrawWindow(console, run.fillFore, run.fillBack, run.spare, run.top, run.left, run.bottom,
-             run.right, run.textFore, run.textBack, run.frameStyle);
+  ReadConfig(files, run.config, run.data_dir, run.setup_count);
+  DrawWindow(console, run.fill_fore, run.fill_back, run.spare, run.top, run.left, run.bottom,
+             run.right, run.text_fore, run.text_back, run.frame_style);
   AskForSetupFile(console, run);
-  files.OpenFile(run.SetupFileName, kSetupFile, -1, file_mode::kTextInput);
+  files.OpenFile(run.setup_file_name, kSetupFile, -1, file_mode::kTextInput);
   console.MoveCursor(9, 34);
-  console.WriteText(run.SetupFileName);
+  console.WriteText(run.setup_file_name);
   ConvertSetupFile(console, files, run);
   files.CloseFiles();
   console.ClearScreen();

@@ -43,11 +43,11 @@ void DrawEdge(Console& console, std::int16_t left, std::int16_t right, std::int1
 
 }  // namespace
 
-void DrawWindow(Console& console, std::int16_t& fillFore, std::int16_t& fillBack,
+void DrawWindow(Console& console, std::int16_t& fill_fore, std::int16_t& fill_back,
                 std::int16_t& /*spare*/, std::int16_t& top, std::int16_t& left,
-                std::int16_t& bottom, std::int16_t& right, std::int16_t& textFore,
-                std::int16_t& textBack, std::int16_t& frameStyle) {
-  console.SetColours(fillFore, fillBack);
+                std::int16_t& bottom, std::int16_t& right, std::int16_t& text_fore,
+                std::int16_t& text_back, std::int16_t& frame_style) {
+  console.SetColours(fill_fore, fill_back);
   // Loop counters are wider than 16 bits so that a loop ending at 32767 ends;
   // every value passed to the console is within 16 bits.
   for (int row = top; row <= bottom; ++row) {
@@ -59,60 +59,61 @@ void DrawWindow(Console& console, std::int16_t& fillFore, std::int16_t& fillBack
       // lands in place.
       console.SetColours(kShadowFore, kShadowBack);
       RedrawCellEndingLine(console, r, right);
-      console.SetColours(fillFore, fillBack);
+      console.SetColours(fill_fore, fill_back);
     }
   }
 
   console.SetColours(kShadowFore, kShadowBack);
-  const std::int16_t shadowRow = To16(bottom + 1);
+  const std::int16_t shadow_row = To16(bottom + 1);
   for (int column = left + 1; column <= right; ++column) {
     const auto k = static_cast<std::int16_t>(column);
-    console.MoveCursor(shadowRow, k);
-    RedrawCellEndingLine(console, shadowRow, k);
+    console.MoveCursor(shadow_row, k);
+    RedrawCellEndingLine(console, shadow_row, k);
   }
 
-  console.SetColours(textFore, textBack);
-  if (frameStyle >= 0) {
-    std::int16_t bottomRight = 0;
-    DrawFrame(console, bottomRight, fillBack, top, left, bottom, right, frameStyle);
+  console.SetColours(text_fore, text_back);
+  if (frame_style >= 0) {
+    std::int16_t bottom_right = 0;
+    DrawFrame(console, bottom_right, fill_back, top, left, bottom, right, frame_style);
   }
 }
 
-void DrawFrame(Console& console, std::int16_t& bottomRight, std::int16_t& back, std::int16_t& top,
+void DrawFrame(Console& console, std::int16_t& bottom_right, std::int16_t& back, std::int16_t& top,
                std::int16_t& left, std::int16_t& bottom, std::int16_t& right,
-               std::int16_t& frameStyle) {
-  std::int16_t topLeft = kWhite;
-  if (frameStyle == 1 || frameStyle == 3) {
-    topLeft = bottomRight;
-    bottomRight = kWhite;
+               std::int16_t& frame_style) {
+  std::int16_t top_left = kWhite;
+  if (frame_style == 1 || frame_style == 3) {
+    top_left = bottom_right;
+    bottom_right = kWhite;
   }
-  if (frameStyle == 2 || frameStyle == 4) topLeft = bottomRight;
+  if (frame_style == 2 || frame_style == 4) top_left = bottom_right;
 
-  console.SetColours(topLeft, back);
+  console.SetColours(top_left, back);
   console.MoveCursor(top, left);
   DrawEdge(console, left, right, kUpperLeft, kUpperRight);
 
   for (int row = top + 1; row <= bottom - 1; ++row) {
     const auto r = static_cast<std::int16_t>(row);
-    console.SetColours(topLeft);
+    console.SetColours(top_left);
     console.MoveCursor(r, left);
     console.WriteText(console.CharText(kVertical));
     console.MoveCursor(r, To16(right - 1));
-    console.SetColours(bottomRight);
+    console.SetColours(bottom_right);
     console.WriteLine(console.CharText(kVertical));
   }
 
   console.MoveCursor(bottom, left);
-  console.SetColours(bottomRight);
+  console.SetColours(bottom_right);
   DrawEdge(console, left, right, kLowerLeft, kLowerRight);
 
-  if (frameStyle > 2) {
-    frameStyle = static_cast<std::int16_t>(frameStyle - 2);
-    std::int16_t innerTop = To16(top + 1);
-    std::int16_t innerLeft = To16(left + 1);
-    std::int16_t innerBottom = To16(bottom - 1);
-    std::int16_t innerRight = To16(right - 1);
-    DrawFrame(console, bottomRight, back, innerTop, innerLeft, innerBottom, innerRight, frameStyle);
+  if (frame_style > 2) {
+    frame_style = static_cast<std::int16_t>(frame_style - 2);
+    std::int16_t inner_top = To16(top + 1);
+    std::int16_t inner_left = To16(left + 1);
+    std::int16_t inner_bottom = To16(bottom - 1);
+    std::int16_t inner_right = To16(right - 1);
+    DrawFrame(console, bottom_right, back, inner_top, inner_left, inner_bottom, inner_right,
+              frame_style);
   }
 }
 

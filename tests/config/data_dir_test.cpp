@@ -10,19 +10,19 @@ namespace {
 
 using namespace std::string_literals;
 
-ConfigRecord WithDirectories(std::string_view rootDir, std::string_view subDir) {
+ConfigRecord WithDirectories(std::string_view root_dir, std::string_view sub_dir) {
   ConfigRecord config;
-  rootDir.copy(reinterpret_cast<char*>(config.bytes.data()), 20);
-  subDir.copy(reinterpret_cast<char*>(config.bytes.data()) + 20, 2);
+  root_dir.copy(reinterpret_cast<char*>(config.bytes.data()), 20);
+  sub_dir.copy(reinterpret_cast<char*>(config.bytes.data()) + 20, 2);
   return config;
 }
 
 TEST(BuildDataDir, JoinsRootSubDirAndOneBackslashAsTheyAre) {
   const struct {
-    std::string rootDir;  // 20 bytes
-    std::string subDir;   // 2 bytes
-    std::string currentDirectory;
-    std::string dataDir;
+    std::string root_dir;  // 20 bytes
+    std::string sub_dir;   // 2 bytes
+    std::string current_directory;
+    std::string data_dir;
   } kCases[] = {
       {"D:\\DATA\\            ", "95", "C:\\RACING", "D:\\DATA\\95\\"},
       {"D:\\DATA             ", "  ", "C:\\RACING", "D:\\DATA\\"},
@@ -40,11 +40,11 @@ TEST(BuildDataDir, JoinsRootSubDirAndOneBackslashAsTheyAre) {
       {"C:\\TOP\\LEVEL\\DATA\\X\\", "  ", "C:\\RACING", "C:\\TOP\\LEVEL\\DATA\\X\\\\"},
   };
   for (const auto& c : kCases) {
-    ASSERT_EQ(c.rootDir.size(), 20u) << c.rootDir;
-    ASSERT_EQ(c.subDir.size(), 2u);
-    std::string dataDir = "stale";
-    BuildDataDir(WithDirectories(c.rootDir, c.subDir), c.currentDirectory, dataDir);
-    EXPECT_EQ(dataDir, c.dataDir) << '"' << c.rootDir << "\" \"" << c.subDir << '"';
+    ASSERT_EQ(c.root_dir.size(), 20u) << c.root_dir;
+    ASSERT_EQ(c.sub_dir.size(), 2u);
+    std::string data_dir = "stale";
+    BuildDataDir(WithDirectories(c.root_dir, c.sub_dir), c.current_directory, data_dir);
+    EXPECT_EQ(data_dir, c.data_dir) << '"' << c.root_dir << "\" \"" << c.sub_dir << '"';
   }
 }
 

@@ -24,24 +24,24 @@ using ::setupcnv::testing::ScratchDirectory;
 // The names in a directory of the scratch directory.
 std::set<std::string> Entries(const ScratchDirectory& dir, std::string_view relative = "") {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(relative.empty() ? dir.path()
-                                                                    : dir.HostPath(relative)))
+  for (const auto& entry :
+       fs::directory_iterator(relative.empty() ? dir.path() : dir.HostPath(relative)))
     names.insert(entry.path().filename().string());
   return names;
 }
 
 // 22 bytes: RootDir padded to 20, SubDir padded to 2.
-std::string Directories(std::string_view rootDir, std::string_view subDir) {
-  std::string bytes(rootDir);
+std::string Directories(std::string_view root_dir, std::string_view sub_dir) {
+  std::string bytes(root_dir);
   bytes.resize(20, ' ');
-  bytes.append(subDir).resize(22, ' ');
+  bytes.append(sub_dir).resize(22, ' ');
   return bytes;
 }
 
 // A config of 106 bytes: the directories, DefaultCode Q, AlternateCode R,
 // SetupStamp 0x0102, and every byte that means nothing here set to 0x7E.
-std::string FullConfig(std::string_view rootDir, std::string_view subDir) {
-  std::string bytes = Directories(rootDir, subDir);
+std::string FullConfig(std::string_view root_dir, std::string_view sub_dir) {
+  std::string bytes = Directories(root_dir, sub_dir);
   bytes.resize(106, '\x7E');
   bytes[48] = 'Q';
   bytes[49] = 'R';
@@ -53,9 +53,9 @@ std::string FullConfig(std::string_view rootDir, std::string_view subDir) {
 struct Outcome {
   int error = 0;  // the run-time error ReadConfig raised, 0 when it returned
   std::string config;
-  std::string dataDir;
-  std::int32_t setupCount = -1;
-  bool configClosed = false;  // file 8 is free again
+  std::string data_dir;
+  std::int32_t setup_count = -1;
+  bool config_closed = false;  // file 8 is free again
 };
 
 void Put(int fd, std::string_view bytes) {
@@ -101,7 +101,7 @@ Outcome ReadConfigIn(const std::string& directory, bool append = false) {
       FileTable files;
       ConfigRecord config;
       try {
-        ReadConfig(files, config, outcome.dataDir, outcome.setupCount);
+        ReadConfig(files, config, outcome.data_dir, outcome.setup_count);
       } catch (const RunError& error) {
         outcome.error = error.number();
       }
@@ -109,18 +109,18 @@ Outcome ReadConfigIn(const std::string& directory, bool append = false) {
       try {
         files.FileLength(8);
       } catch (const RunError& error) {
-        outcome.configClosed = error.number() == error::kBadFileNameOrNumber;
+        outcome.config_closed = error.number() == error::kBadFileNameOrNumber;
       }
       if (append && outcome.error == 0) {
         const std::string record(253, 'R');
-        files.WriteRecord(file_number::kRaceSetup, outcome.setupCount + 1,
+        files.WriteRecord(file_number::kRaceSetup, outcome.setup_count + 1,
                           reinterpret_cast<const std::uint8_t*>(record.data()), 253);
       }
     }
     for (const std::string_view part :
          {BytesOf(outcome.error), std::string_view(outcome.config),
-          std::string_view(outcome.dataDir), BytesOf(outcome.setupCount),
-          BytesOf(outcome.configClosed)}) {
+          std::string_view(outcome.data_dir), BytesOf(outcome.setup_count),
+          BytesOf(outcome.config_closed)}) {
       Put(channel[1], part);
     }
     _exit(0);
@@ -139,9 +139,9 @@ Outcome ReadConfigIn(const std::string& directory, bool append = false) {
   if (rest.size() < 5 * sizeof(std::uint32_t)) return outcome;
   outcome.error = ValueOf<int>(Take(rest));
   outcome.config = Take(rest);
-  outcome.dataDir = Take(rest);
-  outcome.setupCount = ValueOf<std::int32_t>(Take(rest));
-  outcome.configClosed = ValueOf<bool>(Take(rest));
+  outcome.data_dir = Take(rest);
+  outcome.setup_count = ValueOf<std::int32_t>(Take(rest));
+  outcome.config_closed = ValueOf<bool>(Take(rest));
   return outcome;
 }
 
@@ -152,8 +152,8 @@ TEST(ReadConfig, MissingConfigIsLeftEmptyAndItsZeroDataDirIsABadFileName) {
   const Outcome outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, error::kBadFileName);
   EXPECT_EQ(outcome.config, std::string(106, '\0'));
-  EXPECT_EQ(outcome.dataDir, std::string(22, '\0') + "\\");
-  EXPECT_TRUE(outcome.configClosed);
+  EXPECT_EQ(outcome.data_dir, std::string(22, '\0') + "\\");
+  EXPECT_TRUE(outcome.config_closed);
   EXPECT_EQ(Entries(dir), std::set<std::string>{"fwconfig.sys"});
   EXPECT_EQ(dir.Read("fwconfig.sys"), "");
 }
@@ -166,9 +166,9 @@ TEST(ReadConfig, OpensTheDataFileSetInTheConfiguredDirectory) {
   const Outcome outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.config, config);
-  EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\95\\");
-  EXPECT_EQ(outcome.setupCount, 0);
-  EXPECT_TRUE(outcome.configClosed);
+  EXPECT_EQ(outcome.data_dir, dir.DosPath() + "\\95\\");
+  EXPECT_EQ(outcome.setup_count, 0);
+  EXPECT_TRUE(outcome.config_closed);
   EXPECT_EQ(Entries(dir, "95"), kDataFiles);
   for (const std::string& name : kDataFiles) EXPECT_EQ(dir.Read("95/" + name), "") << name;
   EXPECT_EQ(dir.Read("fwconfig.sys"), config);
@@ -178,21 +178,21 @@ TEST(ReadConfig, OpensTheDataFileSetInTheConfiguredDirectory) {
 TEST(ReadConfig, ReadsExactlyTheFirst106BytesZeroFilled) {
   ScratchDirectory dir;
   const std::string directories = Directories(dir.DosPath(), "");
-  const std::string shortConfig = directories + std::string(18, 'a');  // 40 bytes
-  const std::string longConfig = FullConfig(dir.DosPath(), "") + std::string(94, 'z');
+  const std::string short_config = directories + std::string(18, 'a');  // 40 bytes
+  const std::string long_config = FullConfig(dir.DosPath(), "") + std::string(94, 'z');
   const struct {
     std::string file;
     std::string record;
   } kCases[] = {
-      {shortConfig, shortConfig + std::string(66, '\0')},
-      {longConfig, longConfig.substr(0, 106)},
+      {short_config, short_config + std::string(66, '\0')},
+      {long_config, long_config.substr(0, 106)},
   };
   for (const auto& c : kCases) {
     dir.Write("fwconfig.sys", c.file);
     const Outcome outcome = ReadConfigIn(dir.path());
     EXPECT_EQ(outcome.error, 0) << c.file.size();
     EXPECT_EQ(outcome.config, c.record) << c.file.size();
-    EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\") << c.file.size();
+    EXPECT_EQ(outcome.data_dir, dir.DosPath() + "\\") << c.file.size();
     EXPECT_EQ(dir.Read("fwconfig.sys"), c.file);
   }
 }
@@ -204,7 +204,7 @@ TEST(ReadConfig, BlankRootDirTakesTheCurrentDirectory) {
   dir.Write("fwconfig.sys", FullConfig("", ""));
   Outcome outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, 0);
-  EXPECT_EQ(outcome.dataDir, dir.DosPath() + "\\");
+  EXPECT_EQ(outcome.data_dir, dir.DosPath() + "\\");
   std::set<std::string> expected = kDataFiles;
   expected.insert("fwconfig.sys");
   EXPECT_EQ(Entries(dir), expected);
@@ -212,13 +212,13 @@ TEST(ReadConfig, BlankRootDirTakesTheCurrentDirectory) {
   dir.Write("fwconfig.sys", FullConfig("", "95"));
   outcome = ReadConfigIn(dir.path());
   EXPECT_EQ(outcome.error, error::kPathNotFound);
-  EXPECT_EQ(outcome.dataDir, dir.DosPath() + "95\\");
+  EXPECT_EQ(outcome.data_dir, dir.DosPath() + "95\\");
 }
 
 TEST(ReadConfig, SetupCountIsTheWholeRecordsSoTheNextOneFollowsThem) {
   const struct {
     std::size_t length;
-    std::int32_t setupCount;
+    std::int32_t setup_count;
   } kCases[] = {{0, 0}, {252, 0}, {253, 1}, {506, 2}, {600, 2}};
   for (const auto& c : kCases) {
     ScratchDirectory dir;
@@ -230,8 +230,8 @@ TEST(ReadConfig, SetupCountIsTheWholeRecordsSoTheNextOneFollowsThem) {
     dir.Write("names.idx", "cdef");
     const Outcome outcome = ReadConfigIn(dir.path(), true);
     ASSERT_EQ(outcome.error, 0) << c.length;
-    EXPECT_EQ(outcome.setupCount, c.setupCount) << c.length;
-    const std::size_t whole = static_cast<std::size_t>(c.setupCount) * 253;
+    EXPECT_EQ(outcome.setup_count, c.setup_count) << c.length;
+    const std::size_t whole = static_cast<std::size_t>(c.setup_count) * 253;
     EXPECT_EQ(dir.Read("racesetu.fil"), existing.substr(0, whole) + std::string(253, 'R'))
         << c.length;
     EXPECT_EQ(dir.Read("raceline.fil"), "ab");
@@ -254,7 +254,7 @@ TEST(ReadConfig, WrongDataDirFailsBeforeAnyDataFileIsCreated) {
     dir.Write("fwconfig.sys", c.config);
     const Outcome outcome = ReadConfigIn(dir.path());
     EXPECT_EQ(outcome.error, c.error) << c.config;
-    EXPECT_TRUE(outcome.configClosed);
+    EXPECT_TRUE(outcome.config_closed);
     EXPECT_EQ(Entries(dir), std::set<std::string>{"fwconfig.sys"}) << c.config;
   }
 }

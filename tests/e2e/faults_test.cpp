@@ -6,11 +6,10 @@
 // the fault cut short), the run ends as the error trap says, and the terminal
 // is usable.
 
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,12 +70,12 @@ struct NumberedLine {
     char digits[8];
     auto count =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
-    std::memcpy(label, "L0000000", 8);
+    std::copy_n("L0000000", 8, label);
     std::memcpy(label + 8 - count, digits, count);
     name_length = count + 8;  // "horse ", the digits, "/" and k
     for (int k = 1; k <= 9; ++k) {
       char* name = names[k - 1];
-      std::memcpy(name, "horse ", 6);
+      std::copy_n("horse ", 6, name);
       std::memcpy(name + 6, digits, count);
       name[6 + count] = '/';
       name[7 + count] = static_cast<char>('0' + k);
@@ -313,16 +312,16 @@ void ExpectErrorThenHandOff(TmuxSession& tmux, const Workspace& workspace, int n
 class FaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_LE(workspace.DosPath().size() + 1, 20u);  // RootDir has 20 bytes
-    PrepareSuite(workspace);
+    ASSERT_LE(workspace_.DosPath().size() + 1, 20u);  // RootDir has 20 bytes
+    PrepareSuite(workspace_);
   }
 
   std::unique_ptr<TmuxSession> Start(const std::string& program) {
-    return StartIn(workspace, program);
+    return StartIn(workspace_, program);
   }
-  std::string Records() const { return workspace.Read(DataFile("racesetu.fil")); }
+  std::string Records() const { return workspace_.Read(DataFile("racesetu.fil")); }
 
-  Workspace workspace;
+  Workspace workspace_;
 };
 
 TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
@@ -343,16 +342,16 @@ TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
       {"inside the incomplete record", cut_short, 550},
   };
   constexpr int kLines = 150;
-  workspace.Write("SETUP.TXT", SetupText(1, kLines));
+  workspace_.Write("SETUP.TXT", SetupText(1, kLines));
   const std::string all_records = ExpectedRecords(1, kLines);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    workspace.Write(DataFile("racesetu.fil"), c.old_file);
+    workspace_.Write(DataFile("racesetu.fil"), c.old_file);
     // SIGXFSZ is ignored by the program, so the limit shows as a short write.
     auto tmux = Start("prlimit --fsize=" + std::to_string(c.limit) + " " + SetupcnvCommand());
     WaitForPrompt(*tmux);
     tmux->SendKeys({"Enter"});
-    ExpectErrorThenHandOff(*tmux, workspace, 61);
+    ExpectErrorThenHandOff(*tmux, workspace_, 61);
     std::size_t offset = c.old_file.size() / kRecord * kRecord;
     std::size_t written = c.limit > offset ? c.limit - offset : 0;
     EXPECT_TRUE(SameBytes(Records(), Appended(c.old_file, all_records.substr(0, written))));
@@ -383,16 +382,16 @@ TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
       {"write-protected", "size=64k", two_records, true, true, 70,
        [&](const std::string& records) { EXPECT_EQ(records, two_records); }},
   };
-  workspace.Write("SETUP.TXT", SetupText(1, 400));
+  workspace_.Write("SETUP.TXT", SetupText(1, 400));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFileSystem file_system(workspace.HostPath(kDataDir));
+    ScratchFileSystem file_system(workspace_.HostPath(kDataDir));
     if (int refused = file_system.Mount(c.options)) {
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
     }
     if (c.old_file) {
-      for (const char* name : {"raceline.fil", "names.idx"}) workspace.Write(DataFile(name), "");
-      workspace.Write(DataFile("racesetu.fil"), *c.old_file);
+      for (const char* name : {"raceline.fil", "names.idx"}) workspace_.Write(DataFile(name), "");
+      workspace_.Write(DataFile("racesetu.fil"), *c.old_file);
     }
     if (c.write_protected) {
       ASSERT_EQ(file_system.MakeReadOnly(), 0);
@@ -402,10 +401,10 @@ TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
       WaitForPrompt(*tmux);
       tmux->SendKeys({"Enter"});
     }
-    ExpectErrorThenHandOff(*tmux, workspace, c.error);
+    ExpectErrorThenHandOff(*tmux, workspace_, c.error);
     c.check(Records());
-    EXPECT_EQ(workspace.Read(DataFile("raceline.fil")), "");
-    EXPECT_EQ(workspace.Read(DataFile("names.idx")), "");
+    EXPECT_EQ(workspace_.Read(DataFile("raceline.fil")), "");
+    EXPECT_EQ(workspace_.Read(DataFile("names.idx")), "");
   }
 }
 
@@ -417,8 +416,8 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
   struct Case {
     std::string name;
     bool unprivileged;  // root passes permission bits by
-    std::function<void(const Workspace&)> prepare;
     bool reaches_prompt;
+    std::function<void(const Workspace&)> prepare;
     std::vector<std::string> created;
   };
   auto data_files_before = [](const Workspace& w) {
@@ -427,50 +426,50 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
   const Case cases[] = {
       {"read-only data directory without racesetu.fil",
        true,
+       false,
        [&](const Workspace& w) {
          data_files_before(w);
          chmod(w.HostPath(kDataDir).c_str(), 0555);
        },
-       false,
        {}},
       {"read-only racesetu.fil",
+       true,
        true,
        [&](const Workspace& w) {
          data_files_before(w);
          w.Write(DataFile("racesetu.fil"), ExpectedRecords(9001, 2));
          chmod(w.HostPath(DataFile("racesetu.fil")).c_str(), 0444);
        },
-       true,
        {}},
       {"racesetu.fil is a directory",
+       false,
        false,
        [](const Workspace& w) {
          mkdir(w.HostPath(DataFile("racesetu.fil")).c_str(), 0755);
          w.Write(DataFile("racesetu.fil/inside"), "kept");
        },
-       false,
        {DataFile("raceline.fil"), DataFile("names.idx")}},
       {"unreadable fwconfig.sys",
        true,
-       [](const Workspace& w) { chmod(w.HostPath("fwconfig.sys").c_str(), 0); },
        false,
+       [](const Workspace& w) { chmod(w.HostPath("fwconfig.sys").c_str(), 0); },
        {}},
       {"unreadable setup file",
+       true,
        true,
        [&](const Workspace& w) {
          data_files_before(w);
          w.Write(DataFile("racesetu.fil"), "");
          chmod(w.HostPath("SETUP.TXT").c_str(), 0);
        },
-       true,
        {}},
       {"setup file is a directory",
        false,
+       true,
        [](const Workspace& w) {
          std::remove(w.HostPath("SETUP.TXT").c_str());
          mkdir(w.HostPath("SETUP.TXT").c_str(), 0755);
        },
-       true,
        {DataFile("raceline.fil"), DataFile("names.idx"), DataFile("racesetu.fil")}},
   };
   for (const Case& c : cases) {
@@ -510,23 +509,23 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
 // An open file outlives its name, so the conversion reads on to the end.
 TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
   constexpr int kLines = 50000;
-  workspace.Write("SETUP.TXT", SetupText(1, kLines));
+  workspace_.Write("SETUP.TXT", SetupText(1, kLines));
   auto tmux = Start(SetupcnvCommand());
   WaitForPrompt(*tmux);
-  pid_t program = ProgramIn(workspace);
+  pid_t program = ProgramIn(workspace_);
   ASSERT_NE(program, 0);
   tmux->SendKeys({"Enter"});
   // Held still while the name goes, so the deletion surely falls mid-way.
-  ASSERT_TRUE(WaitForFileSize(workspace.HostPath(DataFile("racesetu.fil")), kRecord));
+  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), kRecord));
   ASSERT_EQ(kill(program, SIGSTOP), 0);
   std::this_thread::sleep_for(20ms);
-  ASSERT_LT(FileSize(workspace.HostPath(DataFile("racesetu.fil"))), kLines * kRecord)
+  ASSERT_LT(FileSize(workspace_.HostPath(DataFile("racesetu.fil"))), kLines * kRecord)
       << "the conversion ended before the setup file could be deleted";
-  ASSERT_EQ(unlink(workspace.HostPath("SETUP.TXT").c_str()), 0);
+  ASSERT_EQ(unlink(workspace_.HostPath("SETUP.TXT").c_str()), 0);
   ASSERT_EQ(kill(program, SIGCONT), 0);
   EXPECT_EQ(tmux->WaitForExit(60s), kStandInExitCode) << Dump(*tmux);
   EXPECT_TRUE(SameBytes(Records(), ExpectedRecords(1, kLines)));
-  ExpectTerminalRestored(workspace);
+  ExpectTerminalRestored(workspace_);
 }
 
 // SIGKILL gives the program no chance to clean up: what it leaves must still be
@@ -534,10 +533,10 @@ TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
 // after them.
 TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   constexpr int kLines = 200000;
-  workspace.Write("SETUP.TXT", SetupText(1, kLines));
-  workspace.Write("SECOND.TXT", SetupText(900001, 3));
+  workspace_.Write("SETUP.TXT", SetupText(1, kLines));
+  workspace_.Write("SECOND.TXT", SetupText(900001, 3));
   TmuxOptions options;
-  options.working_directory = workspace.path();
+  options.working_directory = workspace_.path();
   // The braces keep the shell's own "Killed" off the screen the test reads.
   TmuxSession tmux("stty -g > stty-before; { " + SetupcnvCommand() +
                        "; echo $? > first-status; } 2>/dev/null; stty -g > stty-killed;"
@@ -550,14 +549,14 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
     return cursor.row == 9 && cursor.column == 34 && cursor.visible;
   })) << Dump(tmux);
   const CellGrid first_screen = tmux.Cells();
-  pid_t program = ProgramIn(workspace);
+  pid_t program = ProgramIn(workspace_);
   ASSERT_NE(program, 0);
   tmux.SendKeys({"Enter"});
   // Late enough for the progress line to have been shown a few times.
-  ASSERT_TRUE(WaitForFileSize(workspace.HostPath(DataFile("racesetu.fil")), 20000 * kRecord));
+  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), 20000 * kRecord));
   ASSERT_EQ(kill(program, SIGKILL), 0);
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-killed"); }));
-  EXPECT_EQ(workspace.Read("first-status"), "137\n");
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-killed"); }));
+  EXPECT_EQ(workspace_.Read("first-status"), "137\n");
 
   std::string killed = Records();
   ASSERT_LT(killed.size(), kLines * kRecord) << "the conversion ended before the kill";
@@ -573,7 +572,7 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   })) << Dump(tmux);
   EXPECT_GE(whole, std::stoi(shown[1]) - 1) << progress;
 
-  workspace.Write("go", "");
+  workspace_.Write("go", "");
   // The second run draws its whole first screen over what the killed one left.
   EXPECT_TRUE(TmuxSession::WaitFor([&] { return tmux.Cells() == first_screen; })) << Dump(tmux);
   tmux.SendText("SECOND.TXT");
@@ -581,8 +580,8 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
   EXPECT_TRUE(SameBytes(Records(), killed.substr(0, whole * kRecord) + ExpectedRecords(900001, 3)));
   // Raw mode is all a SIGKILL can leave; the second run gives back the mode it found.
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
-  EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-killed"));
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
+  EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-killed"));
 }
 
 }  // namespace

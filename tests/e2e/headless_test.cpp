@@ -49,12 +49,12 @@ Outcome RunHeadless(const Workspace& workspace, const std::string& keys) {
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workspace.WriteConfig("", "");
-    workspace.WriteStandIn();
-    workspace.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
-    workspace.Write("OTHER.TXT", SetupLine({{"Mill Reef"}, "F", "05", "1"}) + "\r\n");
+    workspace_.WriteConfig("", "");
+    workspace_.WriteStandIn();
+    workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
+    workspace_.Write("OTHER.TXT", SetupLine({{"Mill Reef"}, "F", "05", "1"}) + "\r\n");
   }
-  Workspace workspace;
+  Workspace workspace_;
 };
 
 TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
@@ -71,10 +71,10 @@ TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    std::remove(workspace.HostPath("racesetu.fil").c_str());
-    Outcome outcome = RunHeadless(workspace, c.keys);
+    std::remove(workspace_.HostPath("racesetu.fil").c_str());
+    Outcome outcome = RunHeadless(workspace_, c.keys);
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-    std::string file = workspace.Read("racesetu.fil");
+    std::string file = workspace_.Read("racesetu.fil");
     ASSERT_EQ(file.size(), 253u);
     EXPECT_EQ(file.substr(16, 20).substr(0, c.first_name.size()), c.first_name);
     EXPECT_EQ(outcome.err, "");
@@ -82,22 +82,22 @@ TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
 }
 
 TEST_F(HeadlessTest, ErrorLineAlsoGoesToStandardErrorAndRunOutInputEndsWithOne) {
-  workspace.Write("SETUP.TXT", "");
-  Outcome outcome = RunHeadless(workspace, "\n");
+  workspace_.Write("SETUP.TXT", "");
+  Outcome outcome = RunHeadless(workspace_, "\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "Error  62  occured please contact Support BBS \n");
-  EXPECT_FALSE(workspace.Exists("handoff-args.txt"));
+  EXPECT_FALSE(workspace_.Exists("handoff-args.txt"));
 }
 
 TEST_F(HeadlessTest, ErrorWaitTakesTheNextByteAsTheKey) {
-  workspace.Write("SETUP.TXT", "");
-  Outcome outcome = RunHeadless(workspace, "\nx");
+  workspace_.Write("SETUP.TXT", "");
+  Outcome outcome = RunHeadless(workspace_, "\nx");
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
 }
 
 TEST_F(HeadlessTest, FatalReportGoesToStandardOutput) {
-  std::remove(workspace.HostPath("flngwrks").c_str());
-  Outcome outcome = RunHeadless(workspace, "\n");
+  std::remove(workspace_.HostPath("flngwrks").c_str());
+  Outcome outcome = RunHeadless(workspace_, "\n");
   EXPECT_EQ(outcome.status, 255);
   EXPECT_TRUE(outcome.out.starts_with(
       "\r\nFile not found in line No line number in module SETUPCNV at address "))
@@ -106,10 +106,10 @@ TEST_F(HeadlessTest, FatalReportGoesToStandardOutput) {
 }
 
 TEST_F(HeadlessTest, CtrlCFromStandardInputIsTheBreakEnd) {
-  Outcome outcome = RunHeadless(workspace, "SET\x03rest\n");
+  Outcome outcome = RunHeadless(workspace_, "SET\x03rest\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "*Break*");
-  EXPECT_EQ(workspace.Read("racesetu.fil"), "");
+  EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ const SetupLineFields kYork{
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workspace.WriteConfig("", "");
-    workspace.WriteStandIn();
+    workspace_.WriteConfig("", "");
+    workspace_.WriteStandIn();
   }
 
   std::unique_ptr<TmuxSession> Start(TmuxOptions options = {}) {
-    options.working_directory = workspace.path();
+    options.working_directory = workspace_.path();
     return std::make_unique<TmuxSession>(ShellQuote(BinaryPath("setupcnv")), options);
   }
 
@@ -83,11 +83,11 @@ class RunTest : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
   }
 
-  Workspace workspace;
+  Workspace workspace_;
 };
 
 TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
   auto tmux = Start();
   WaitForPrompt(*tmux);
   EXPECT_EQ(tmux->Row(1), "   Furlongworks              SETUP.TXT to RACESETUP Conversion");
@@ -131,12 +131,12 @@ TEST_F(RunTest, FirstScreenShowsTitlePromptFieldAndWindow) {
 }
 
 TEST_F(RunTest, EnterConvertsSetupTxtAndHandsOff) {
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n");
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n");
   auto tmux = ConvertAndHandOff();
-  EXPECT_EQ(workspace.Read("racesetu.fil"),
+  EXPECT_EQ(workspace_.Read("racesetu.fil"),
             ExpectedRecord(kAscot, 'A', 1996) + ExpectedRecord(kEpsom, 'B', 1996));
-  EXPECT_EQ(workspace.Read("raceline.fil"), "");
-  EXPECT_EQ(workspace.Read("names.idx"), "");
+  EXPECT_EQ(workspace_.Read("raceline.fil"), "");
+  EXPECT_EQ(workspace_.Read("names.idx"), "");
   // The screen was cleared to yellow on cyan just before the hand-off.
   EXPECT_EQ(tmux->CellAt(10, 15).bg, 6);
   EXPECT_EQ(tmux->CellAt(25, 80).bg, 6);
@@ -145,15 +145,15 @@ TEST_F(RunTest, EnterConvertsSetupTxtAndHandsOff) {
 
 TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
   // RootDir names the workspace itself and SubDir 95, as a configured suite would.
-  ASSERT_LE(workspace.DosPath().size() + 1, 20u);
-  workspace.WriteConfig(workspace.DosPath() + "\\", "95", 'K', 'Q', -2);
-  ASSERT_EQ(mkdir(workspace.HostPath("95").c_str(), 0755), 0);
+  ASSERT_LE(workspace_.DosPath().size() + 1, 20u);
+  workspace_.WriteConfig(workspace_.DosPath() + "\\", "95", 'K', 'Q', -2);
+  ASSERT_EQ(mkdir(workspace_.HostPath("95").c_str(), 0755), 0);
   std::string existing(2 * kRecord, '\x5A');
-  workspace.Write("95/racesetu.fil", existing);
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n" +
-                                   SetupLine(kYork) + "\r\n");
+  workspace_.Write("95/racesetu.fil", existing);
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n" +
+                                    SetupLine(kYork) + "\r\n");
   ConvertAndHandOff();
-  std::string file = workspace.Read("95/racesetu.fil");
+  std::string file = workspace_.Read("95/racesetu.fil");
   ASSERT_EQ(file.size(), 1265u);
   EXPECT_EQ(file.substr(0, 506), existing);
   EXPECT_EQ(file.substr(506, kRecord), ExpectedRecord(kAscot, 'K', -2));
@@ -162,39 +162,39 @@ TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
 }
 
 TEST_F(RunTest, IncompleteLastRecordIsWrittenOver) {
-  workspace.Write("racesetu.fil", std::string(600, '\x01'));
-  workspace.Write("SETUP.TXT", SetupLine(kYork) + "\r\n");
+  workspace_.Write("racesetu.fil", std::string(600, '\x01'));
+  workspace_.Write("SETUP.TXT", SetupLine(kYork) + "\r\n");
   ConvertAndHandOff();
-  std::string file = workspace.Read("racesetu.fil");
+  std::string file = workspace_.Read("racesetu.fil");
   ASSERT_EQ(file.size(), 759u);
   EXPECT_EQ(file.substr(506), ExpectedRecord(kYork, 'A', 1996));
 }
 
 TEST_F(RunTest, LastLineWithoutLineEndIsConverted) {
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom));
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom));
   ConvertAndHandOff();
-  EXPECT_EQ(workspace.Read("racesetu.fil"),
+  EXPECT_EQ(workspace_.Read("racesetu.fil"),
             ExpectedRecord(kAscot, 'A', 1996) + ExpectedRecord(kEpsom, 'B', 1996));
 }
 
 TEST_F(RunTest, TypedNameKeepsItsLeadingSpaces) {
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
-  workspace.Write("  mine.txt", SetupLine(kYork) + "\r\n");
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  workspace_.Write("  mine.txt", SetupLine(kYork) + "\r\n");
   ConvertAndHandOff("  mine.txt");
-  EXPECT_EQ(workspace.Read("racesetu.fil"), ExpectedRecord(kYork, 'A', 1996));
+  EXPECT_EQ(workspace_.Read("racesetu.fil"), ExpectedRecord(kYork, 'A', 1996));
 }
 
 TEST_F(RunTest, HandOffPassesArgumentsAndEnvironmentUnchanged) {
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
   TmuxOptions options;
   options.environment = {{"SETUPCNV_PROBE", "a b=c"}};
-  options.working_directory = workspace.path();
+  options.working_directory = workspace_.path();
   TmuxSession tmux(ShellQuote(BinaryPath("setupcnv")) + " first 'sec ond' ''", options);
   WaitForPrompt(tmux);
   tmux.SendKeys({"Enter"});
   ASSERT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
-  EXPECT_EQ(workspace.Read("handoff-args.txt"), "first\nsec ond\n\n");
-  EXPECT_NE(workspace.Read("handoff-env.txt").find("SETUPCNV_PROBE=a b=c\n"), std::string::npos);
+  EXPECT_EQ(workspace_.Read("handoff-args.txt"), "first\nsec ond\n\n");
+  EXPECT_NE(workspace_.Read("handoff-env.txt").find("SETUPCNV_PROBE=a b=c\n"), std::string::npos);
 }
 
 // The progress line is watched while the program waits for more of its input:
@@ -203,18 +203,18 @@ class ProgressTest : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    ASSERT_EQ(mkfifo(workspace.HostPath("SETUP.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(workspace_.HostPath("SETUP.TXT").c_str(), 0644), 0);
     // Opened for reading and writing, so neither side blocks on the open.
-    feed = open(workspace.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(feed, 0);
+    feed_ = open(workspace_.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed_, 0);
   }
   void TearDown() override {
-    if (feed >= 0) close(feed);
+    if (feed_ >= 0) close(feed_);
   }
   void Feed(const std::string& bytes) {
-    ASSERT_EQ(write(feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(feed_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  int feed = -1;
+  int feed_ = -1;
 };
 
 TEST_F(ProgressTest, ShorterProgressLeavesTheLongerOnesTail) {
@@ -229,14 +229,14 @@ TEST_F(ProgressTest, ShorterProgressLeavesTheLongerOnesTail) {
   // A line that ends inside the race label: 4 label characters, no race number.
   Feed(SetupLine(kEpsom).substr(0, 224) + "\r\n");
   ASSERT_TRUE(tmux->WaitForText("EPSO Race# ce#  1")) << Dump(*tmux);
-  close(feed);
-  feed = -1;
+  close(feed_);
+  feed_ = -1;
   ASSERT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
   SetupLineFields short_epsom = kEpsom;
   short_epsom.race_label = "EPSO";
   short_epsom.race_number = "0";
   std::string expected = ExpectedRecord(short_epsom, 'B', 1996);
-  EXPECT_EQ(workspace.Read("racesetu.fil"), ExpectedRecord(kAscot, 'A', 1996) + expected);
+  EXPECT_EQ(workspace_.Read("racesetu.fil"), ExpectedRecord(kAscot, 'A', 1996) + expected);
 }
 
 TEST_F(ProgressTest, NameOfFortyEightCharactersIsShownAgainFromRowTen) {
@@ -259,8 +259,8 @@ TEST_F(ProgressTest, NameOfFortyEightCharactersIsShownAgainFromRowTen) {
   // Shown again after the open: too long for the rest of row 9, so from row 10, column 1;
   // the progress line then overwrites it from column 15.
   EXPECT_EQ(CellText(*tmux, 10, 1, 14), name.substr(0, 14));
-  close(feed);
-  feed = -1;
+  close(feed_);
+  feed_ = -1;
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
 }
 

@@ -106,7 +106,8 @@ CellGrid TopLeft(const CellGrid& grid, int rows, int columns) {
   CellGrid part;
   for (int row = 0; row < rows && row < static_cast<int>(grid.size()); ++row) {
     const std::vector<TmuxCell>& cells = grid[row];
-    part.emplace_back(cells.begin(), cells.begin() + std::min<int>(columns, cells.size()));
+    part.emplace_back(cells.begin(),
+                      cells.begin() + std::min(columns, static_cast<int>(cells.size())));
   }
   return part;
 }
@@ -114,9 +115,9 @@ CellGrid TopLeft(const CellGrid& grid, int rows, int columns) {
 class MatrixFixture {
  protected:
   MatrixFixture() {
-    workspace.WriteConfig("", "");
-    workspace.WriteStandIn();
-    workspace.Write("EMPTY.TXT", "");
+    workspace_.WriteConfig("", "");
+    workspace_.WriteStandIn();
+    workspace_.Write("EMPTY.TXT", "");
   }
 
   std::unique_ptr<TmuxSession> Start(const char* term, const char* locale,
@@ -124,7 +125,7 @@ class MatrixFixture {
     TmuxOptions options;
     options.term = term;
     options.environment = {{"LC_ALL", locale}};
-    options.working_directory = workspace.path();
+    options.working_directory = workspace_.path();
     std::string program = ShellQuote(BinaryPath("setupcnv"));
     auto tmux = std::make_unique<TmuxSession>(command.empty() ? program : command, options);
     EXPECT_TRUE(tmux->WaitForText("Enter name of file to convert")) << Dump(*tmux);
@@ -134,21 +135,22 @@ class MatrixFixture {
   // The setup file as a pipe the test feeds line by line: each line is shown
   // while the program waits for the next.
   void MakeSetupPipe() {
-    ASSERT_EQ(mkfifo(workspace.HostPath("SETUP.TXT").c_str(), 0644), 0);
-    feed = open(workspace.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);  // neither side blocks
-    ASSERT_GE(feed, 0);
+    ASSERT_EQ(mkfifo(workspace_.HostPath("SETUP.TXT").c_str(), 0644), 0);
+    feed_ =
+        open(workspace_.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);  // neither side blocks
+    ASSERT_GE(feed_, 0);
   }
   void Feed(const SetupLineFields& line) {
     std::string bytes = SetupLine(line) + "\r\n";
-    ASSERT_EQ(write(feed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(feed_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void EndOfSetupFile() {
-    close(feed);
-    feed = -1;
+    close(feed_);
+    feed_ = -1;
   }
 
   ~MatrixFixture() {
-    if (feed >= 0) close(feed);
+    if (feed_ >= 0) close(feed_);
   }
 
   // Waits until the `width` cells from the echo's start read `echo`, blanks
@@ -161,8 +163,8 @@ class MatrixFixture {
     });
   }
 
-  Workspace workspace;
-  int feed = -1;
+  Workspace workspace_;
+  int feed_ = -1;
 };
 
 class TerminalMatrixTest : public ::testing::TestWithParam<TerminalCase>, public MatrixFixture {};
@@ -291,7 +293,7 @@ TEST_P(TerminalMatrixTest, ProgressLine) {
   EXPECT_EQ(CellText(*tmux, 10, 15, 17), "EPSOM    Race#  2");
   EndOfSetupFile();
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 2 * 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * 253u);
   // Cleared to yellow on cyan before the hand-off.
   ExpectPcColours(tmux->CellAt(25, 80), c.colours, 14, 3, "last screen");
 }
@@ -363,7 +365,7 @@ class PtyProgram {
 TEST_P(TerminalMatrixTest, DrawsInFewBytes) {
   const TerminalCase& c = GetParam();
   MakeSetupPipe();
-  PtyProgram program(workspace.path(), c.term, c.locale);
+  PtyProgram program(workspace_.path(), c.term, c.locale);
   ASSERT_TRUE(program.started());
   std::string first_screen = program.ReadUntilQuiet("to convert");
   ASSERT_NE(first_screen.find("RACESETUP Conversion"), std::string::npos);
@@ -393,7 +395,7 @@ class TerminalChangeTest : public ::testing::Test, public MatrixFixture {
     return Start("tty > pane-tty; exec " + ShellQuote(BinaryPath("setupcnv")));
   }
   bool WaitForTerminalSize(int columns, int rows) const {
-    std::string name = workspace.Read("pane-tty");
+    std::string name = workspace_.Read("pane-tty");
     while (!name.empty() && name.back() == '\n') name.pop_back();
     int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -469,13 +471,13 @@ TEST_F(TerminalChangeTest, ResizedDuringTheConversion) {
   ExpectPcColours(cells[24][79], Colours::kSixteen, 12, 1, "bottom right");
   EndOfSetupFile();
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 3 * 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 3 * 253u);
 }
 
 // A job-control shell, as a user's: it runs stty while the program is stopped
 // and then continues it in the foreground.
 TEST_F(TerminalChangeTest, StoppedAndContinuedAtThePrompt) {
-  workspace.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
+  workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n");
   std::string program = ShellQuote(BinaryPath("setupcnv"));
   auto tmux =
       Start("exec bash --norc --noprofile -i -c " +
@@ -486,10 +488,10 @@ TEST_F(TerminalChangeTest, StoppedAndContinuedAtThePrompt) {
   CellGrid screen = tmux->Cells();
   ASSERT_TRUE(tmux->SignalProgram(SIGTSTP));
   auto written = [&](const char* name) {
-    return TmuxSession::WaitFor([&] { return !workspace.Read(name).empty(); });
+    return TmuxSession::WaitFor([&] { return !workspace_.Read(name).empty(); });
   };
   ASSERT_TRUE(written("stopped"));
-  EXPECT_EQ(workspace.Read("stopped"), workspace.Read("before"));
+  EXPECT_EQ(workspace_.Read("stopped"), workspace_.Read("before"));
   // Continued: the whole screen drawn again over what the shell wrote, the keypad
   // transmitting, and the typing goes on where it was.
   ASSERT_TRUE(WaitForScreen(*tmux, screen, 80, 25)) << Dump(*tmux);
@@ -498,9 +500,9 @@ TEST_F(TerminalChangeTest, StoppedAndContinuedAtThePrompt) {
   ASSERT_TRUE(WaitForEcho(*tmux, "SETUP.TXT", kEchoColumn + 9)) << Dump(*tmux);
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
   ASSERT_TRUE(written("after"));
-  EXPECT_EQ(workspace.Read("after"), workspace.Read("before"));
+  EXPECT_EQ(workspace_.Read("after"), workspace_.Read("before"));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ namespace {
 class WaysOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workspace.WriteConfig("", "");
-    workspace.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
+    workspace_.WriteConfig("", "");
+    workspace_.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
   }
 
   // Runs setupcnv in the workspace; `redirect` is appended to the command line.
@@ -29,15 +29,15 @@ class WaysOutTest : public ::testing::Test {
   // the program gave it back.
   std::unique_ptr<TmuxSession> Start(const std::string& redirect = "") {
     TmuxOptions options;
-    options.working_directory = workspace.path();
+    options.working_directory = workspace_.path();
     std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) + " " +
                           redirect + "; status=$?; stty -g > stty-after; exit $status";
     return std::make_unique<TmuxSession>(command, options);
   }
 
   void ExpectTerminalRestored() {
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
-    EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-before"));
+    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
+    EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-before"));
   }
 
   static void WaitForPrompt(TmuxSession& tmux) {
@@ -56,14 +56,14 @@ class WaysOutTest : public ::testing::Test {
     return !tmux.WaitForExit(std::chrono::milliseconds(300)).has_value();
   }
 
-  Workspace workspace;
+  Workspace workspace_;
 };
 
 const std::regex kFileNotFoundReport(
     "File not found in line No line number in module SETUPCNV at address [0-9A-F]{4}:[0-9A-F]{4}");
 
 TEST_F(WaysOutTest, MissingSetupFileHandsOffAtOnceWithTheScreenAsItWas) {
-  workspace.WriteStandIn();
+  workspace_.WriteStandIn();
   auto tmux = Start();
   WaitForPrompt(*tmux);
   tmux->SendText("NOPE.TXT");
@@ -71,7 +71,7 @@ TEST_F(WaysOutTest, MissingSetupFileHandsOffAtOnceWithTheScreenAsItWas) {
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
   EXPECT_NE(tmux->Row(8).find("Enter name of file to convert"), std::string::npos);
   EXPECT_EQ(CellText(*tmux, 9, 33, 10), "[NOPE.TXT ");
-  EXPECT_EQ(workspace.Read("racesetu.fil"), "");
+  EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
   ExpectTerminalRestored();
 }
 
@@ -85,8 +85,8 @@ TEST_F(WaysOutTest, OtherErrorsShowTheirLineThenAnyKeyHandsOff) {
       {"NODIR\\X.TXT", "Error  76  occured please contact Support BBS"},
       {"BAD+NAME.TXT", "Error  64  occured please contact Support BBS"},
   };
-  workspace.WriteStandIn();
-  workspace.Write("EMPTY.TXT", "");
+  workspace_.WriteStandIn();
+  workspace_.Write("EMPTY.TXT", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup_file_name);
     auto tmux = Start();
@@ -102,13 +102,13 @@ TEST_F(WaysOutTest, OtherErrorsShowTheirLineThenAnyKeyHandsOff) {
     EXPECT_TRUE(StillRunning(*tmux));
     tmux->SendKeys({"F5"});  // any key, extended ones included
     EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-    EXPECT_EQ(workspace.Read("racesetu.fil"), "");
+    EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
   }
 }
 
 TEST_F(WaysOutTest, KeyTypedAheadEndsTheErrorWaitAtOnce) {
-  workspace.WriteStandIn();
-  workspace.Write("SETUP.TXT", "");
+  workspace_.WriteStandIn();
+  workspace_.Write("SETUP.TXT", "");
   auto tmux = Start();
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter", "x"});
@@ -122,7 +122,7 @@ TEST_F(WaysOutTest, MissingMainProgramAfterNormalRunEndsFatally) {
   ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
   std::string screen = Dump(*tmux);
   EXPECT_TRUE(std::regex_search(screen, kFileNotFoundReport)) << screen;
-  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
   EXPECT_TRUE(StillRunning(*tmux));
   PressKeyAtThePrompt(*tmux, "Space");
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
@@ -130,7 +130,7 @@ TEST_F(WaysOutTest, MissingMainProgramAfterNormalRunEndsFatally) {
 }
 
 TEST_F(WaysOutTest, MissingMainProgramAfterAnErrorEndsFatallyAfterTheKey) {
-  workspace.Write("SETUP.TXT", "");
+  workspace_.Write("SETUP.TXT", "");
   auto tmux = Start();
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter"});
@@ -147,7 +147,7 @@ TEST_F(WaysOutTest, FatalReportGoesToRedirectedStandardOutputWithoutKeyWait) {
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
-  std::string report = workspace.Read("report.txt");
+  std::string report = workspace_.Read("report.txt");
   EXPECT_TRUE(report.starts_with("\r\nFile not found in line No line number in module SETUPCNV"))
       << report;
   EXPECT_TRUE(report.ends_with("\r\n")) << report;
@@ -188,8 +188,8 @@ TEST_F(WaysOutTest, MainProgramThatCannotBeStartedIsReportedBeforeThePointOfNoRe
 }
 
 TEST_F(WaysOutTest, MainProgramFoundInAnyLetterCase) {
-  workspace.Write("FlngWrks.Exe", "#!/bin/sh\nexit 43\n");
-  chmod(workspace.HostPath("FlngWrks.Exe").c_str(), 0755);
+  workspace_.Write("FlngWrks.Exe", "#!/bin/sh\nexit 43\n");
+  chmod(workspace_.HostPath("FlngWrks.Exe").c_str(), 0755);
   auto tmux = Start();
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter"});
@@ -210,8 +210,8 @@ TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    workspace.Write("flngwrks", c.contents);
-    chmod(workspace.HostPath("flngwrks").c_str(), 0755);
+    workspace_.Write("flngwrks", c.contents);
+    chmod(workspace_.HostPath("flngwrks").c_str(), 0755);
     auto tmux = Start();
     WaitForPrompt(*tmux);
     tmux->SendKeys({"Enter"});
@@ -219,12 +219,12 @@ TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
     ASSERT_TRUE(tmux->WaitForText("run-time error R6006")) << Dump(*tmux);
     EXPECT_TRUE(tmux->WaitForText("- bad format on exec")) << Dump(*tmux);
     ExpectTerminalRestored();
-    std::remove(workspace.HostPath("stty-after").c_str());
+    std::remove(workspace_.HostPath("stty-after").c_str());
   }
 }
 
 TEST_F(WaysOutTest, CtrlCAtThePromptIsTheBreakEnd) {
-  workspace.WriteStandIn();
+  workspace_.WriteStandIn();
   auto tmux = Start();
   WaitForPrompt(*tmux);
   tmux->SendText("SET");
@@ -234,7 +234,7 @@ TEST_F(WaysOutTest, CtrlCAtThePromptIsTheBreakEnd) {
   EXPECT_TRUE(StillRunning(*tmux));
   PressKeyAtThePrompt(*tmux, "Enter");
   EXPECT_EQ(tmux->WaitForExit(), 0) << Dump(*tmux);
-  EXPECT_FALSE(workspace.Exists("handoff-args.txt"));
+  EXPECT_FALSE(workspace_.Exists("handoff-args.txt"));
   ExpectTerminalRestored();
 }
 
@@ -251,8 +251,8 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(workspace.HostPath("stty-after").c_str());
-    workspace.Write("SETUP.TXT", c.setup == "EMPTY" ? "" : SetupLine({{"Arkle"}}) + "\r\n");
+    std::remove(workspace_.HostPath("stty-after").c_str());
+    workspace_.Write("SETUP.TXT", c.setup == "EMPTY" ? "" : SetupLine({{"Arkle"}}) + "\r\n");
     auto tmux = Start();
     WaitForPrompt(*tmux);
     if (c.setup == "EMPTY") {
@@ -266,9 +266,9 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
 }
 
 TEST_F(WaysOutTest, SigtermWhileTheConversionWaitsForItsInput) {
-  std::remove(workspace.HostPath("SETUP.TXT").c_str());
-  ASSERT_EQ(mkfifo(workspace.HostPath("SETUP.TXT").c_str(), 0644), 0);
-  int feed = open(workspace.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
+  std::remove(workspace_.HostPath("SETUP.TXT").c_str());
+  ASSERT_EQ(mkfifo(workspace_.HostPath("SETUP.TXT").c_str(), 0644), 0);
+  int feed = open(workspace_.HostPath("SETUP.TXT").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(feed, 0);
   std::string line = SetupLine({{"Arkle"}, "F", "07", "0", "ASCOT   ", " 1"}) + "\r\n";
   ASSERT_EQ(write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
@@ -280,7 +280,7 @@ TEST_F(WaysOutTest, SigtermWhileTheConversionWaitsForItsInput) {
   EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(2000)), 128 + SIGTERM) << Dump(*tmux);
   close(feed);
   ExpectTerminalRestored();
-  EXPECT_EQ(workspace.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
 }
 
 }  // namespace

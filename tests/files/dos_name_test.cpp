@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "files/current_directory.h"
 #include "errors/run_error.h"
+#include "files/current_directory.h"
 
 namespace setupcnv {
 namespace {
 
 struct NameCase {
   std::string name;
-  std::optional<std::string> currentDirectory;
+  std::optional<std::string> current_directory;
   std::string expected;  // the normalised text, or empty when `error` is raised
   int error = 0;
 };
@@ -100,8 +100,7 @@ const NameCase kNameCases[] = {
     {"..\\x", "C:\\srv\\races+results;old\\95", "C:\\SRV\\RACES+RESULTS;OLD\\X"},
     {"C:\\SRV\\RACES+RESULTS;OLD\\X", "C:\\srv\\races+results;old\\95",
      "C:\\SRV\\RACES+RESULTS;OLD\\X"},
-    {"C:\\srv\\races+results;new\\x", "C:\\srv\\races+results;old\\95", "",
-     error::kBadFileName},
+    {"C:\\srv\\races+results;new\\x", "C:\\srv\\races+results;old\\95", "", error::kBadFileName},
     {"C:\\\\racesetu.fil", kRoot, "C:\\RACESETU.FIL"},
     {"x", "C:\\" + Repeat("w", 124), "C:\\" + Repeat("W", 124) + "\\X"},
     {"xy", "C:\\" + Repeat("w", 124), "", error::kBadFileName},
@@ -112,8 +111,8 @@ class NormaliseNameTest : public ::testing::TestWithParam<NameCase> {};
 TEST_P(NormaliseNameTest, GivesTheTextOrTheError) {
   const NameCase& c = GetParam();
   auto normalise = [&](std::string_view name) {
-    return NormaliseName(name, c.currentDirectory
-                                   ? std::optional<std::string_view>(*c.currentDirectory)
+    return NormaliseName(name, c.current_directory
+                                   ? std::optional<std::string_view>(*c.current_directory)
                                    : std::nullopt);
   };
   if (c.error != 0) {
@@ -150,16 +149,16 @@ TEST(NormaliseNameTest, RefusesEachForbiddenCharacter) {
 TEST(ParseDosNameTest, KeepsTheCallersSpellingAndTheWorkingPart) {
   DosName name = ParseDosName("sub\\LongFileName", "C:\\home\\.al");
   ASSERT_EQ(name.components.size(), 4u);
-  EXPECT_EQ(name.workingComponents, 2u);
-  EXPECT_TRUE(name.wholeWorkingDirectory);
+  EXPECT_EQ(name.working_components, 2u);
+  EXPECT_TRUE(name.whole_working_directory);
   EXPECT_EQ(name.components[1].spelling, ".al");
   EXPECT_EQ(name.components[3].name, "LONGFILE.NAM");
   EXPECT_EQ(name.components[3].spelling, "LongFile.Nam");
   EXPECT_EQ(name.components[3].given, "LongFileName");
 
   DosName parent = ParseDosName("..\\x", "C:\\home\\.al");
-  EXPECT_EQ(parent.workingComponents, 1u);
-  EXPECT_FALSE(parent.wholeWorkingDirectory);
+  EXPECT_EQ(parent.working_components, 1u);
+  EXPECT_FALSE(parent.whole_working_directory);
 }
 
 TEST(CurrentDirectoryTextTest, IsTheDriveAndTheHostPathWithBackslashes) {

@@ -9,7 +9,7 @@ namespace {
 
 TEST(HostErrorNumberTest, SameErrnoMeansWhatTheCallMakesOfIt) {
   struct Case {
-    int errnoValue;
+    int errno_value;
     HostCall call;
     int number;
   };
@@ -33,8 +33,8 @@ TEST(HostErrorNumberTest, SameErrnoMeansWhatTheCallMakesOfIt) {
       {EIO, HostCall::kOpenProgram, error::kFileNotFound},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(HostErrorNumber(c.errnoValue, c.call), c.number)
-        << "errno " << c.errnoValue << ", call " << static_cast<int>(c.call);
+    EXPECT_EQ(HostErrorNumber(c.errno_value, c.call), c.number)
+        << "errno " << c.errno_value << ", call " << static_cast<int>(c.call);
 }
 
 }  // namespace

@@ -24,21 +24,21 @@ class FindOnHostTest : public ::testing::Test {
           "Sub/Inner.txt", "both/abcdefghij", "both/ABCDEFGH.IJ", "lone/racesetup.fil"}) {
       std::string path = file;
       if (auto slash = path.find('/'); slash != std::string::npos)
-        dir.MakeDirectory(path.substr(0, slash));
-      dir.Write(path, "x");
+        dir_.MakeDirectory(path.substr(0, slash));
+      dir_.Write(path, "x");
     }
   }
 
   // Where `name` (below the scratch directory) leads, relative to it.
   std::string Find(std::string_view name, HostMatch::Result expected) {
-    HostMatch match = FindOnHost(dir.DosPath(name));
+    HostMatch match = FindOnHost(dir_.DosPath(name));
     EXPECT_EQ(ResultName(match.result), ResultName(expected)) << name;
     if (match.result == HostMatch::kMissingDirectory) return "";
-    EXPECT_EQ(match.path.substr(0, dir.path().size() + 1), dir.path() + "/") << name;
-    return match.path.substr(std::min(match.path.size(), dir.path().size() + 1));
+    EXPECT_EQ(match.path.substr(0, dir_.path().size() + 1), dir_.path() + "/") << name;
+    return match.path.substr(std::min(match.path.size(), dir_.path().size() + 1));
   }
 
-  ScratchDirectory dir;
+  ScratchDirectory dir_;
 };
 
 TEST_F(FindOnHostTest, EqualIgnoringCaseWinsAndTheCallersSpellingFirst) {

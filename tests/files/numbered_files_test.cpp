@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "files/current_directory.h"
 #include "errors/run_error.h"
+#include "files/current_directory.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
@@ -47,68 +47,68 @@ class InDirectory {
 
 class FileTableTest : public ::testing::Test {
  protected:
-  std::string Name(std::string_view relative) const { return dir.DosPath(relative); }
+  std::string Name(std::string_view relative) const { return dir_.DosPath(relative); }
 
   std::vector<std::uint8_t> Read(int number, std::int32_t record, int length) {
     std::vector<std::uint8_t> area(length, 0xAA);
-    files.ReadRecord(number, record, area.data(), length);
+    files_.ReadRecord(number, record, area.data(), length);
     return area;
   }
   void Write(int number, std::int32_t record, std::string_view bytes) {
-    files.WriteRecord(number, record, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                      static_cast<int>(bytes.size()));
+    files_.WriteRecord(number, record, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                       static_cast<int>(bytes.size()));
   }
 
-  ScratchDirectory dir;
-  FileTable files;
+  ScratchDirectory dir_;
+  FileTable files_;
 };
 
 TEST_F(FileTableTest, RecordAccessCreatesAMissingFileEmptyWithOrdinaryPermissions) {
   mode_t mask = umask(022);
   umask(mask);
-  files.OpenFile(Name("RaceSetu.Fil"), 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("RaceSetu.Fil"), 3, 253, file_mode::kRecordAccess);
   struct stat status;
-  ASSERT_EQ(stat(dir.HostPath("RaceSetu.Fil").c_str(), &status), 0) << "the caller's spelling";
+  ASSERT_EQ(stat(dir_.HostPath("RaceSetu.Fil").c_str(), &status), 0) << "the caller's spelling";
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
-  EXPECT_EQ(files.FileLength(3), 0);
+  EXPECT_EQ(files_.FileLength(3), 0);
   EXPECT_EQ(Read(3, 1, 253), std::vector<std::uint8_t>(253, 0));
-  files.CloseFiles();
-  EXPECT_EQ(dir.Read("RaceSetu.Fil"), "") << "stays, empty";
+  files_.CloseFiles();
+  EXPECT_EQ(dir_.Read("RaceSetu.Fil"), "") << "stays, empty";
 }
 
 TEST_F(FileTableTest, ReadingPastTheEndFillsWithZeroBytes) {
-  dir.Write("fwconfig.sys", std::string(40, 'C'));
-  files.OpenFile(Name("FWCONFIG.SYS"), 8, 106, file_mode::kRecordAccess);
+  dir_.Write("fwconfig.sys", std::string(40, 'C'));
+  files_.OpenFile(Name("FWCONFIG.SYS"), 8, 106, file_mode::kRecordAccess);
   EXPECT_EQ(Text(Read(8, 1, 106)), std::string(40, 'C') + std::string(66, '\0'));
   EXPECT_EQ(Read(8, 5, 106), std::vector<std::uint8_t>(106, 0));
-  EXPECT_EQ(dir.Read("fwconfig.sys"), std::string(40, 'C')) << "reading changes nothing";
+  EXPECT_EQ(dir_.Read("fwconfig.sys"), std::string(40, 'C')) << "reading changes nothing";
 }
 
 TEST_F(FileTableTest, WritingRecordsGrowsTheFileOnlyToTheirEnd) {
   const std::string old(600, 'o');
-  dir.Write("racesetu.fil", old);
-  files.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
-  EXPECT_EQ(files.FileLength(3), 600);
+  dir_.Write("racesetu.fil", old);
+  files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  EXPECT_EQ(files_.FileLength(3), 600);
   Write(3, 3, std::string(253, '3'));
-  EXPECT_EQ(files.FileLength(3), 759);
+  EXPECT_EQ(files_.FileLength(3), 759);
   Write(3, 4, std::string(253, '4'));
   Write(3, 1, std::string(253, '1'));  // inside: overwrites, keeps the length
-  EXPECT_EQ(dir.Read("racesetu.fil"), std::string(253, '1') + old.substr(253, 253) +
-                                          std::string(253, '3') + std::string(253, '4'));
+  EXPECT_EQ(dir_.Read("racesetu.fil"), std::string(253, '1') + old.substr(253, 253) +
+                                           std::string(253, '3') + std::string(253, '4'));
 }
 
 TEST_F(FileTableTest, APartialOrShortTransferLeavesNoPositionToTrust) {
-  dir.Write("names.idx", "abcde");
-  files.OpenFile(Name("names.idx"), 2, 4, file_mode::kRecordAccess);
+  dir_.Write("names.idx", "abcde");
+  files_.OpenFile(Name("names.idx"), 2, 4, file_mode::kRecordAccess);
   EXPECT_EQ(Text(Read(2, 1, 2)), "ab");
   EXPECT_EQ(Text(Read(2, 2, 4)), std::string("e\0\0\0", 4));
   Write(2, 3, "WXYZ");
-  EXPECT_EQ(dir.Read("names.idx"), std::string("abcde\0\0\0WXYZ", 12));
+  EXPECT_EQ(dir_.Read("names.idx"), std::string("abcde\0\0\0WXYZ", 12));
 }
 
 TEST_F(FileTableTest, ANameOpenUnderTwoNumbersHasAPositionForEach) {
-  files.OpenFile(Name("raceline.fil"), 1, 2, file_mode::kRecordAccess);
-  files.OpenFile(Name("RACELINE.FIL"), 2, 2, file_mode::kRecordAccess);
+  files_.OpenFile(Name("raceline.fil"), 1, 2, file_mode::kRecordAccess);
+  files_.OpenFile(Name("RACELINE.FIL"), 2, 2, file_mode::kRecordAccess);
   Write(1, 1, "AA");
   Write(2, 2, "BB");
   EXPECT_EQ(Text(Read(1, 2, 2)), "BB");
@@ -116,49 +116,49 @@ TEST_F(FileTableTest, ANameOpenUnderTwoNumbersHasAPositionForEach) {
 }
 
 TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
-  dir.Write("SETUP.TXT", "RACE 1\r\nRACE 2\r\n");
-  InDirectory inside(dir.path());
-  files.OpenFile("setup.txt", 10, -1, file_mode::kTextInput);
-  files.OpenFile("SETUP.TXT ", 11, -1, file_mode::kTextInput);
+  dir_.Write("SETUP.TXT", "RACE 1\r\nRACE 2\r\n");
+  InDirectory inside(dir_.path());
+  files_.OpenFile("setup.txt", 10, -1, file_mode::kTextInput);
+  files_.OpenFile("SETUP.TXT ", 11, -1, file_mode::kTextInput);
   std::string line;
-  files.ReadLine(10, line);
+  files_.ReadLine(10, line);
   EXPECT_EQ(line, "RACE 1");
-  EXPECT_EQ(files.AtEndOfFile(10), 0);
-  files.ReadLine(10, line);
+  EXPECT_EQ(files_.AtEndOfFile(10), 0);
+  files_.ReadLine(10, line);
   EXPECT_EQ(line, "RACE 2");
-  EXPECT_EQ(files.AtEndOfFile(10), -1);
-  EXPECT_EQ(ErrorOf([&] { files.ReadLine(10, line); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(files_.AtEndOfFile(10), -1);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadLine(10, line); }), error::kInputPastEndOfFile);
   EXPECT_EQ(line, "RACE 2");
-  EXPECT_EQ(files.AtEndOfFile(10), -1) << "still open";
-  files.ReadLine(11, line);
+  EXPECT_EQ(files_.AtEndOfFile(10), -1) << "still open";
+  files_.ReadLine(11, line);
   EXPECT_EQ(line, "RACE 1") << "its own position";
 }
 
 TEST_F(FileTableTest, AWorkingDirectoryWithANonDosNameIsTheDirectoryItself) {
-  dir.MakeDirectory(".racing");
-  InDirectory inside(dir.HostPath(".racing"));
-  files.OpenFile("racesetu.fil", 3, 253, file_mode::kRecordAccess);
-  files.OpenFile(CurrentDirectoryText() + "\\names.idx", 2, 2, file_mode::kRecordAccess);
-  EXPECT_EQ(access(dir.HostPath(".racing/racesetu.fil").c_str(), F_OK), 0);
-  EXPECT_EQ(access(dir.HostPath(".racing/names.idx").c_str(), F_OK), 0);
+  dir_.MakeDirectory(".racing");
+  InDirectory inside(dir_.HostPath(".racing"));
+  files_.OpenFile("racesetu.fil", 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(CurrentDirectoryText() + "\\names.idx", 2, 2, file_mode::kRecordAccess);
+  EXPECT_EQ(access(dir_.HostPath(".racing/racesetu.fil").c_str(), F_OK), 0);
+  EXPECT_EQ(access(dir_.HostPath(".racing/names.idx").c_str(), F_OK), 0);
 }
 
 TEST_F(FileTableTest, ADirectoryIsNoFile) {
-  dir.MakeDirectory("sub");
+  dir_.MakeDirectory("sub");
   for (const std::string& name : {Name("sub"), Name("sub\\"), Name("")})
     for (int mode : {file_mode::kTextInput, file_mode::kRecordAccess})
-      EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, -1, mode); }), error::kPathFileAccessError)
+      EXPECT_EQ(ErrorOf([&] { files_.OpenFile(name, 1, -1, mode); }), error::kPathFileAccessError)
           << name << " in mode " << mode;
-  EXPECT_EQ(ErrorOf([&] { files.FileLength(1); }), error::kBadFileNameOrNumber) << "left free";
+  EXPECT_EQ(ErrorOf([&] { files_.FileLength(1); }), error::kBadFileNameOrNumber) << "left free";
 }
 
 TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
-  dir.Write("exists.fil", "");
-  files.OpenFile(Name("exists.fil"), 3, 253, file_mode::kRecordAccess);
+  dir_.Write("exists.fil", "");
+  files_.OpenFile(Name("exists.fil"), 3, 253, file_mode::kRecordAccess);
   struct Case {
     std::string name;
     int number;
-    int recordLength;
+    int record_length;
     int mode;
     int error;
   } cases[] = {
@@ -181,28 +181,28 @@ TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
       {Name("x.fil"), 1, 2, 2, error::kBadFileMode},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { files.OpenFile(c.name, c.number, c.recordLength, c.mode); }), c.error)
+    EXPECT_EQ(ErrorOf([&] { files_.OpenFile(c.name, c.number, c.record_length, c.mode); }), c.error)
         << c.name << " as " << c.number;
     if (c.number >= 1 && c.number <= 255 && c.number != 3) {
-      EXPECT_EQ(ErrorOf([&] { files.FileLength(c.number); }), error::kBadFileNameOrNumber)
+      EXPECT_EQ(ErrorOf([&] { files_.FileLength(c.number); }), error::kBadFileNameOrNumber)
           << c.number << " stays free";
     }
   }
-  EXPECT_EQ(access(dir.HostPath("x.fil").c_str(), F_OK), -1) << "nothing created";
-  EXPECT_EQ(access(dir.HostPath("nodir").c_str(), F_OK), -1);
+  EXPECT_EQ(access(dir_.HostPath("x.fil").c_str(), F_OK), -1) << "nothing created";
+  EXPECT_EQ(access(dir_.HostPath("nodir").c_str(), F_OK), -1);
 }
 
 TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
-  dir.Write("setup.txt", "x\r\n");
-  files.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
-  files.OpenFile(Name("wide.fil"), 5, 32767, file_mode::kRecordAccess);
-  files.OpenFile(Name("setup.txt"), 10, -1, file_mode::kTextInput);
+  dir_.Write("setup.txt", "x\r\n");
+  files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("wide.fil"), 5, 32767, file_mode::kRecordAccess);
+  files_.OpenFile(Name("setup.txt"), 10, -1, file_mode::kTextInput);
   std::vector<std::uint8_t> area(32767);
   auto read = [&](int number, std::int32_t record, int length) {
-    return ErrorOf([&] { files.ReadRecord(number, record, area.data(), length); });
+    return ErrorOf([&] { files_.ReadRecord(number, record, area.data(), length); });
   };
   auto write = [&](int number, std::int32_t record, int length) {
-    return ErrorOf([&] { files.WriteRecord(number, record, area.data(), length); });
+    return ErrorOf([&] { files_.WriteRecord(number, record, area.data(), length); });
   };
   using Transfer = std::function<int(int, std::int32_t, int)>;
   for (const Transfer& transfer : {Transfer(read), Transfer(write)}) {
@@ -219,23 +219,23 @@ TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
   EXPECT_EQ(read(5, 131077, 1), 0);
   EXPECT_EQ(area[0], 0);
   std::string line;
-  EXPECT_EQ(ErrorOf([&] { files.FileLength(4); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(ErrorOf([&] { files.ReadLine(4, line); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(ErrorOf([&] { files.AtEndOfFile(256); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(ErrorOf([&] { files.ReadLine(3, line); }), error::kBadFileMode);
-  EXPECT_EQ(ErrorOf([&] { files.AtEndOfFile(3); }), error::kBadFileMode);
+  EXPECT_EQ(ErrorOf([&] { files_.FileLength(4); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadLine(4, line); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files_.AtEndOfFile(256); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files_.ReadLine(3, line); }), error::kBadFileMode);
+  EXPECT_EQ(ErrorOf([&] { files_.AtEndOfFile(3); }), error::kBadFileMode);
 }
 
 TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
-  for (int number : {1, 2, 3}) files.OpenFile(Name("f.fil"), number, 2, file_mode::kRecordAccess);
-  files.CloseFiles({8, 0, 256});
-  files.CloseFiles({2});
-  EXPECT_EQ(ErrorOf([&] { files.FileLength(2); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(files.FileLength(1), 0);
-  files.CloseFiles();
+  for (int number : {1, 2, 3}) files_.OpenFile(Name("f.fil"), number, 2, file_mode::kRecordAccess);
+  files_.CloseFiles({8, 0, 256});
+  files_.CloseFiles({2});
+  EXPECT_EQ(ErrorOf([&] { files_.FileLength(2); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(files_.FileLength(1), 0);
+  files_.CloseFiles();
   for (int number : {1, 3})
-    EXPECT_EQ(ErrorOf([&] { files.FileLength(number); }), error::kBadFileNameOrNumber);
-  files.OpenFile(Name("f.fil"), 1, 2, file_mode::kRecordAccess);
+    EXPECT_EQ(ErrorOf([&] { files_.FileLength(number); }), error::kBadFileNameOrNumber);
+  files_.OpenFile(Name("f.fil"), 1, 2, file_mode::kRecordAccess);
 }
 
 // What a write past the file-size limit does is what a full disk does.
@@ -279,9 +279,9 @@ TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
   dir.Write("setup.txt", "");
   const std::string names[] = {dir.DosPath("setup.txt"), dir.DosPath("racesetu.fil")};
   std::string report = InChild([&]() -> std::string {
-    int lowestFree = dup(0);
-    close(lowestFree);
-    rlimit handles{rlim_t(lowestFree), rlim_t(lowestFree)};
+    int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit handles{rlim_t(lowest_free), rlim_t(lowest_free)};
     if (setrlimit(RLIMIT_NOFILE, &handles) != 0) return "no limit";
     FileTable files;
     int text = ErrorOf([&] { files.OpenFile(names[0], 10, -1, file_mode::kTextInput); });
@@ -303,7 +303,7 @@ TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
   chmod(dir.HostPath("locked").c_str(), 0555);
   chmod(dir.path().c_str(), 0755);
   const std::string config = dir.DosPath("fwconfig.sys");
-  const std::string inLocked = dir.DosPath("locked\\racesetu.fil");
+  const std::string in_locked = dir.DosPath("locked\\racesetu.fil");
   std::string report = InChild([&]() -> std::string {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "SKIP";
     FileTable files;
@@ -315,7 +315,7 @@ TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
     int raised = ErrorOf([&] { files.WriteRecord(8, 1, other.data(), 106); });
     if (raised != error::kPathFileAccessError) return "write raised " + std::to_string(raised);
     if (files.FileLength(8) != 106) return "not open any more";
-    raised = ErrorOf([&] { files.OpenFile(inLocked, 3, 253, file_mode::kRecordAccess); });
+    raised = ErrorOf([&] { files.OpenFile(in_locked, 3, 253, file_mode::kRecordAccess); });
     if (raised != error::kPathFileAccessError) return "create raised " + std::to_string(raised);
     return "";
   });

@@ -34,8 +34,8 @@ class MemorySource final : public ByteSource {
 };
 
 struct Reader {
-  Reader(std::string bytes, std::size_t bufferSize, std::size_t piece = 1 << 20)
-      : text(std::make_unique<MemorySource>(std::move(bytes), piece, &reads), bufferSize) {}
+  Reader(std::string bytes, std::size_t buffer_size, std::size_t piece = 1 << 20)
+      : text(std::make_unique<MemorySource>(std::move(bytes), piece, &reads), buffer_size) {}
   int reads = 0;
   TextReader text;
 };
@@ -118,9 +118,9 @@ class LineSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(LineSplitTest, ReadsTheLinesOfTheTable) {
   // Buffers of one and two bytes put every byte pair across a refill.
-  for (std::size_t bufferSize : {1u, 2u, 3u, 512u}) {
-    Reader reader(GetParam().bytes, bufferSize);
-    EXPECT_EQ(LinesOf(reader.text), GetParam().lines) << "buffer of " << bufferSize;
+  for (std::size_t buffer_size : {1u, 2u, 3u, 512u}) {
+    Reader reader(GetParam().bytes, buffer_size);
+    EXPECT_EQ(LinesOf(reader.text), GetParam().lines) << "buffer of " << buffer_size;
     std::string target = "kept";
     EXPECT_EQ(ErrorOf(reader.text, target), error::kInputPastEndOfFile);
     EXPECT_EQ(target, "kept");

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/dos_name.h"
 #include "errors/run_error.h"
+#include "files/dos_name.h"
 #include "fuzz_check.h"
 
 namespace setupcnv {

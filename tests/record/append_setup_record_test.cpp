@@ -19,14 +19,14 @@ TEST(AppendSetupRecord, AdvancesSetupCountThenWritesThatRecord) {
     FileTable files;
     files.OpenFile(dir.DosPath("racesetu.fil"), file_number::kRaceSetup, kRaceSetupRecordLength,
                    file_mode::kRecordAccess);
-    std::int32_t setupCount = 2;
+    std::int32_t setup_count = 2;
     RaceSetupRecord record;
     record.bytes.fill('1');
-    AppendSetupRecord(files, setupCount, record);
-    EXPECT_EQ(setupCount, 3);
+    AppendSetupRecord(files, setup_count, record);
+    EXPECT_EQ(setup_count, 3);
     record.bytes.fill('2');
-    AppendSetupRecord(files, setupCount, record);
-    EXPECT_EQ(setupCount, 4);
+    AppendSetupRecord(files, setup_count, record);
+    EXPECT_EQ(setup_count, 4);
   }
   EXPECT_EQ(dir.Read("racesetu.fil"),
             std::string(506, 'e') + std::string(253, '1') + std::string(253, '2'));

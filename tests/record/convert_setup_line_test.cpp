@@ -13,10 +13,10 @@ namespace {
 
 using namespace std::string_literals;
 
-ConfigRecord Config(std::uint8_t defaultCode, std::uint8_t alternateCode) {
+ConfigRecord Config(std::uint8_t default_code, std::uint8_t alternate_code) {
   ConfigRecord config;
-  config.bytes[48] = defaultCode;
-  config.bytes[49] = alternateCode;
+  config.bytes[48] = default_code;
+  config.bytes[49] = alternate_code;
   config.bytes[88] = 0x34;  // SetupStamp 0x1234
   config.bytes[89] = 0x12;
   return config;
@@ -85,10 +85,10 @@ std::string TailFromNameMarks() {
 
 TEST(ConvertSetupLine, ShortLineFillsOnlyWhatItReaches) {
   const std::string codes = std::string(14, ' ') + "X ";
-  const std::string laterNames(8 * 20, ' ');
-  EXPECT_EQ(Converted("jones"), codes + "JONES               " + laterNames + TailFromNameMarks());
+  const std::string later_names(8 * 20, ' ');
+  EXPECT_EQ(Converted("jones"), codes + "JONES               " + later_names + TailFromNameMarks());
   EXPECT_EQ(Converted("abcdefghijklmnopq"),
-            codes + "ABCDEFGHIJKLMNOPQ   " + laterNames + TailFromNameMarks());
+            codes + "ABCDEFGHIJKLMNOPQ   " + later_names + TailFromNameMarks());
 }
 
 TEST(ConvertSetupLine, EmptyLineGivesSpacesAndTheConfiguredFields) {
@@ -112,7 +112,7 @@ TEST(ConvertSetupLine, CodeSwitchOneSelectsTheAlternateCode) {
   const struct {
     std::string line;
     ConfigRecord config;
-    std::string configCode;
+    std::string config_code;
   } kCases[] = {
       {LineWith(220, "1"), kConfig, "Y "},
       {LineWith(220, "1Newmkt 812"), kConfig, "Y "},
@@ -126,7 +126,7 @@ TEST(ConvertSetupLine, CodeSwitchOneSelectsTheAlternateCode) {
       {LineWith(220, "1"), Config('X', 0xE9), "\xE9 "},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(Converted(c.line, c.config).substr(14, 2), c.configCode) << c.line.substr(216);
+    EXPECT_EQ(Converted(c.line, c.config).substr(14, 2), c.config_code) << c.line.substr(216);
   }
 }
 

@@ -110,16 +110,16 @@ TEST(NumericValue, UnsuitableTypeSuffixIsTypeMismatch) {
 // a sign or an exponent letter before % or &, and an exponent letter before @;
 // and whatever does not fail rounds to -9..99.
 TEST(NumericValue, TwoColumnsFailOnlyWhereExpected) {
-  const auto opensBadly = [](char c) {
+  const auto opens_badly = [](char c) {
     return c == '.' || c == '+' || c == '-' || c == 'E' || c == 'e' || c == 'D' || c == 'd';
   };
-  const auto isExponent = [](char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; };
+  const auto is_exponent = [](char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; };
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; ++second) {
       const std::string text{static_cast<char>(first), static_cast<char>(second)};
       const char a = text[0];
       const char b = text[1];
-      const bool fails = (opensBadly(a) && (b == '%' || b == '&')) || (isExponent(a) && b == '@');
+      const bool fails = (opens_badly(a) && (b == '%' || b == '&')) || (is_exponent(a) && b == '@');
       const int error = ErrorOf(text);
       ASSERT_EQ(error, fails ? error::kTypeMismatch : 0) << first << ' ' << second;
       if (!fails) {

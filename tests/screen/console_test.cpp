@@ -19,35 +19,35 @@ class ConsoleTest : public ::testing::Test {
   std::string Text(int row, int column, int length) const {
     std::string text;
     for (int i = 0; i < length; ++i)
-      text += static_cast<char>(console.CellAt(row, column + i).code);
+      text += static_cast<char>(console_.CellAt(row, column + i).code);
     return text;
   }
 
   // Puts the cursor at (row, column); column 81 is the pending-wrap state.
   void Place(int row, int column) {
-    console.MoveCursor(row, column > kColumns ? kColumns : column);
-    if (column > kColumns) console.WriteText("#");
+    console_.MoveCursor(row, column > kColumns ? kColumns : column);
+    if (column > kColumns) console_.WriteText("#");
   }
 
   // Rows 1-25 hold "a".."y" across their width, in attribute 7.
   void MarkRows() {
     for (int row = 1; row <= kRows; ++row) {
-      console.MoveCursor(row, 1);
-      console.WriteText(std::string(kColumns, static_cast<char>('a' + row - 1)));
+      console_.MoveCursor(row, 1);
+      console_.WriteText(std::string(kColumns, static_cast<char>('a' + row - 1)));
     }
   }
 
-  ScriptedDevice device;
-  Console console{device};
+  ScriptedDevice device_;
+  Console console_{device_};
 };
 
 TEST_F(ConsoleTest, StartsBlankGreyOnBlackWithHiddenCursorAtTopLeft) {
-  EXPECT_EQ(console.cursor_row(), 1);
-  EXPECT_EQ(console.cursor_column(), 1);
-  EXPECT_EQ(console.foreground(), 7);
-  EXPECT_EQ(console.background(), 0);
-  EXPECT_FALSE(console.cursor_visible());
-  for (const Cell& cell : console.cells()) EXPECT_EQ(cell, (Cell{32, 7}));
+  EXPECT_EQ(console_.cursor_row(), 1);
+  EXPECT_EQ(console_.cursor_column(), 1);
+  EXPECT_EQ(console_.foreground(), 7);
+  EXPECT_EQ(console_.background(), 0);
+  EXPECT_FALSE(console_.cursor_visible());
+  for (const Cell& cell : console_.cells()) EXPECT_EQ(cell, (Cell{32, 7}));
 }
 
 struct WriteCase {
@@ -65,12 +65,12 @@ TEST_P(WriteRules, TextLandsWhereTheFitRuleSays) {
   const WriteCase& c = GetParam();
   Place(c.row, c.column);
   const std::string text(c.length, 'x');
-  c.line ? console.WriteLine(text) : console.WriteText(text);
+  c.line ? console_.WriteLine(text) : console_.WriteText(text);
   if (c.length > 0) {
-    EXPECT_EQ(console.CellAt(c.first_row, c.first_column).code, 'x');
+    EXPECT_EQ(console_.CellAt(c.first_row, c.first_column).code, 'x');
   }
-  EXPECT_EQ(console.cursor_row(), c.end_row);
-  EXPECT_EQ(console.cursor_column(), c.end_column);
+  EXPECT_EQ(console_.cursor_row(), c.end_row);
+  EXPECT_EQ(console_.cursor_column(), c.end_column);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,17 +96,17 @@ class LineEndScroll : public ConsoleTest, public ::testing::WithParamInterface<S
 
 TEST_P(LineEndScroll, ScrollsRows1To24KeepsRow25AndBlanksRow24InCurrentColours) {
   MarkRows();
-  console.SetColours(12, 1);
-  console.MoveCursor(GetParam().row, 5);
-  console.WriteLine("");
+  console_.SetColours(12, 1);
+  console_.MoveCursor(GetParam().row, 5);
+  console_.WriteLine("");
   for (int row = 1; row <= 23; ++row)
     EXPECT_EQ(Text(row, 1, 80), std::string(80, static_cast<char>('a' + row))) << "row " << row;
   for (int column = 1; column <= kColumns; ++column)
-    EXPECT_EQ(console.CellAt(24, column), (Cell{32, 28}));
+    EXPECT_EQ(console_.CellAt(24, column), (Cell{32, 28}));
   EXPECT_EQ(Text(25, 1, 80), std::string(80, 'y'));
-  EXPECT_EQ(console.CellAt(25, 1).attribute, 7);
-  EXPECT_EQ(console.cursor_row(), 24);
-  EXPECT_EQ(console.cursor_column(), 1);
+  EXPECT_EQ(console_.CellAt(25, 1).attribute, 7);
+  EXPECT_EQ(console_.cursor_row(), 24);
+  EXPECT_EQ(console_.cursor_column(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, LineEndScroll, ::testing::Values(ScrollCase{24}, ScrollCase{25}),
@@ -126,12 +126,12 @@ TEST_P(ControlCodes, MoveTheCursorAndWriteNoCell) {
   const ControlCase& c = GetParam();
   MarkRows();
   Place(c.row, c.column);
-  const auto before = console.cells();
-  console.WriteText(std::string(1, static_cast<char>(c.code)));
-  EXPECT_EQ(console.cells(), before);
-  EXPECT_EQ(console.cursor_row(), c.end_row);
-  EXPECT_EQ(console.cursor_column(), c.end_column);
-  EXPECT_EQ(device.bells, c.bells);
+  const auto before = console_.cells();
+  console_.WriteText(std::string(1, static_cast<char>(c.code)));
+  EXPECT_EQ(console_.cells(), before);
+  EXPECT_EQ(console_.cursor_row(), c.end_row);
+  EXPECT_EQ(console_.cursor_column(), c.end_column);
+  EXPECT_EQ(device_.bells, c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,19 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, OtherLowCodesAreGlyphs) {
   const std::string glyphs = {0, 1, 6, 8, 14, 27, 127};
-  console.WriteText(glyphs);
+  console_.WriteText(glyphs);
   EXPECT_EQ(Text(1, 1, 7), glyphs);
-  EXPECT_EQ(console.cursor_column(), 8);
+  EXPECT_EQ(console_.cursor_column(), 8);
 }
 
 TEST_F(ConsoleTest, FormFeedClearsTheScreen) {
   MarkRows();
-  console.SetColours(12, 1);
-  console.MoveCursor(5, 10);
-  console.WriteText("\x0c");
-  for (const Cell& cell : console.cells()) EXPECT_EQ(cell, (Cell{32, 28}));
-  EXPECT_EQ(console.cursor_row(), 1);
-  EXPECT_EQ(console.cursor_column(), 1);
+  console_.SetColours(12, 1);
+  console_.MoveCursor(5, 10);
+  console_.WriteText("\x0c");
+  for (const Cell& cell : console_.cells()) EXPECT_EQ(cell, (Cell{32, 28}));
+  EXPECT_EQ(console_.cursor_row(), 1);
+  EXPECT_EQ(console_.cursor_column(), 1);
 }
 
 struct TabCase {
@@ -183,17 +183,17 @@ class TabStops : public ConsoleTest, public ::testing::WithParamInterface<TabCas
 
 TEST_P(TabStops, TabWritesAtLeastOneSpaceUpToTheNextStop) {
   MarkRows();
-  console.SetColours(12, 1);
+  console_.SetColours(12, 1);
   Place(5, GetParam().column);
-  const int start_row = console.cursor_row(), start_column = console.cursor_column();
-  console.WriteText("\t");
-  EXPECT_EQ(console.cursor_row(), GetParam().end_row);
-  EXPECT_EQ(console.cursor_column(), GetParam().end_column);
+  const int start_row = console_.cursor_row(), start_column = console_.cursor_column();
+  console_.WriteText("\t");
+  EXPECT_EQ(console_.cursor_row(), GetParam().end_row);
+  EXPECT_EQ(console_.cursor_column(), GetParam().end_column);
   // The spaces are ordinary characters in the current colours.
   const int first = start_column > kColumns ? 1 : start_column;
   const int row = start_column > kColumns ? start_row + 1 : start_row;
   for (int column = first; column < GetParam().end_column; ++column)
-    EXPECT_EQ(console.CellAt(row, column), (Cell{32, 28})) << column;
+    EXPECT_EQ(console_.CellAt(row, column), (Cell{32, 28})) << column;
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, TabStops,
@@ -213,21 +213,21 @@ class WriteIntForms : public ConsoleTest, public ::testing::WithParamInterface<I
 
 TEST_P(WriteIntForms, SignDigitsAndOneTrailingSpace) {
   const std::string text = GetParam().text;
-  console.MoveCursor(3, 10);
-  console.WriteInt(GetParam().value);
+  console_.MoveCursor(3, 10);
+  console_.WriteInt(GetParam().value);
   EXPECT_EQ(Text(3, 10, static_cast<int>(text.size()) + 1), text + " ");
-  EXPECT_EQ(console.cursor_column(), 10 + static_cast<int>(text.size()));
+  EXPECT_EQ(console_.cursor_column(), 10 + static_cast<int>(text.size()));
 }
 
 TEST_P(WriteIntForms, ObeysTheFitRule) {
   const int length = static_cast<int>(std::string(GetParam().text).size());
-  console.MoveCursor(3, 81 - length);
-  console.WriteInt(GetParam().value);
-  EXPECT_EQ(console.cursor_row(), 3);
-  EXPECT_EQ(console.cursor_column(), 81);
-  console.MoveCursor(3, 82 - length);
-  console.WriteInt(GetParam().value);
-  EXPECT_EQ(console.cursor_row(), 4);
+  console_.MoveCursor(3, 81 - length);
+  console_.WriteInt(GetParam().value);
+  EXPECT_EQ(console_.cursor_row(), 3);
+  EXPECT_EQ(console_.cursor_column(), 81);
+  console_.MoveCursor(3, 82 - length);
+  console_.WriteInt(GetParam().value);
+  EXPECT_EQ(console_.cursor_row(), 4);
   EXPECT_EQ(Text(4, 1, length), GetParam().text);
 }
 
@@ -248,11 +248,11 @@ struct ColourCase {
 class Colours : public ConsoleTest, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(Colours, LaterWritesCarryTheAttributeEarlierCellsKeepTheirs) {
-  console.WriteText("a");
-  console.SetColours(GetParam().foreground, GetParam().background);
-  console.WriteText("b");
-  EXPECT_EQ(console.CellAt(1, 1), (Cell{'a', 7}));
-  EXPECT_EQ(console.CellAt(1, 2), (Cell{'b', GetParam().attribute}));
+  console_.WriteText("a");
+  console_.SetColours(GetParam().foreground, GetParam().background);
+  console_.WriteText("b");
+  EXPECT_EQ(console_.CellAt(1, 1), (Cell{'a', 7}));
+  EXPECT_EQ(console_.CellAt(1, 2), (Cell{'b', GetParam().attribute}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, ClearScreenFillsEveryCellInTheCurrentColours) {
   MarkRows();
-  console.MoveCursor(7, 9, 1);
-  console.SetColours(12, 1);
-  console.ClearScreen();
-  for (const Cell& cell : console.cells()) EXPECT_EQ(cell, (Cell{32, 28}));
-  EXPECT_EQ(console.cursor_row(), 1);
-  EXPECT_EQ(console.cursor_column(), 1);
-  EXPECT_TRUE(console.cursor_visible());
+  console_.MoveCursor(7, 9, 1);
+  console_.SetColours(12, 1);
+  console_.ClearScreen();
+  for (const Cell& cell : console_.cells()) EXPECT_EQ(cell, (Cell{32, 28}));
+  EXPECT_EQ(console_.cursor_row(), 1);
+  EXPECT_EQ(console_.cursor_column(), 1);
+  EXPECT_TRUE(console_.cursor_visible());
 }
 
 struct Refusal {
@@ -282,22 +282,22 @@ struct Refusal {
 class Refusals : public ConsoleTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(Refusals, RaiseTheErrorAndChangeNothing) {
-  console.SetColours(14, 4);
-  console.MoveCursor(7, 9, 1);
-  console.WriteText("abc");
-  const auto cells = console.cells();
+  console_.SetColours(14, 4);
+  console_.MoveCursor(7, 9, 1);
+  console_.WriteText("abc");
+  const auto cells = console_.cells();
   try {
-    GetParam().call(console);
+    GetParam().call(console_);
     ADD_FAILURE() << "no error raised";
   } catch (const RunError& e) {
     EXPECT_EQ(e.number(), GetParam().error);
   }
-  EXPECT_EQ(console.cells(), cells);
-  EXPECT_EQ(console.cursor_row(), 7);
-  EXPECT_EQ(console.cursor_column(), 12);
-  EXPECT_EQ(console.foreground(), 14);
-  EXPECT_EQ(console.background(), 4);
-  EXPECT_TRUE(console.cursor_visible());
+  EXPECT_EQ(console_.cells(), cells);
+  EXPECT_EQ(console_.cursor_row(), 7);
+  EXPECT_EQ(console_.cursor_column(), 12);
+  EXPECT_EQ(console_.foreground(), 14);
+  EXPECT_EQ(console_.background(), 4);
+  EXPECT_TRUE(console_.cursor_visible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,115 +322,115 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, MoveCursorKeepsWhatIsOmitted) {
-  console.MoveCursor(25, 1);
-  EXPECT_EQ(console.cursor_row(), 25);
-  console.MoveCursor(std::nullopt, 40);
-  EXPECT_EQ(console.cursor_row(), 25);
-  EXPECT_EQ(console.cursor_column(), 40);
-  console.MoveCursor(6);
-  EXPECT_EQ(console.cursor_row(), 6);
-  EXPECT_EQ(console.cursor_column(), 40);
-  console.MoveCursor(std::nullopt, std::nullopt, 1);
-  EXPECT_TRUE(console.cursor_visible());
-  console.MoveCursor(3, 3);
-  EXPECT_TRUE(console.cursor_visible());
-  console.MoveCursor(3, 3, 0);
-  EXPECT_FALSE(console.cursor_visible());
+  console_.MoveCursor(25, 1);
+  EXPECT_EQ(console_.cursor_row(), 25);
+  console_.MoveCursor(std::nullopt, 40);
+  EXPECT_EQ(console_.cursor_row(), 25);
+  EXPECT_EQ(console_.cursor_column(), 40);
+  console_.MoveCursor(6);
+  EXPECT_EQ(console_.cursor_row(), 6);
+  EXPECT_EQ(console_.cursor_column(), 40);
+  console_.MoveCursor(std::nullopt, std::nullopt, 1);
+  EXPECT_TRUE(console_.cursor_visible());
+  console_.MoveCursor(3, 3);
+  EXPECT_TRUE(console_.cursor_visible());
+  console_.MoveCursor(3, 3, 0);
+  EXPECT_FALSE(console_.cursor_visible());
 }
 
 TEST_F(ConsoleTest, MoveCursorEndsAPendingWrap) {
   Place(5, 81);
-  console.MoveCursor(5, 80);
-  console.WriteText("z");
-  EXPECT_EQ(console.CellAt(5, 80).code, 'z');
-  EXPECT_EQ(console.cursor_row(), 5);
+  console_.MoveCursor(5, 80);
+  console_.WriteText("z");
+  EXPECT_EQ(console_.CellAt(5, 80).code, 'z');
+  EXPECT_EQ(console_.cursor_row(), 5);
 
   Place(5, 81);
-  console.MoveCursor(6);
-  EXPECT_EQ(console.cursor_column(), 80);
+  console_.MoveCursor(6);
+  EXPECT_EQ(console_.cursor_column(), 80);
 }
 
 TEST_F(ConsoleTest, ReadCellCharReadsCodeZeroAsSpace) {
-  console.WriteText(console.CharText(0) + "A");
-  console.MoveCursor(25, 80);
-  console.WriteText("\xc4");
-  console.MoveCursor(8, 8);
-  EXPECT_EQ(console.CellAt(1, 1).code, 0);
-  EXPECT_EQ(console.ReadCellChar(1, 1), 32);
-  EXPECT_EQ(console.ReadCellChar(1, 2), 'A');
-  EXPECT_EQ(console.ReadCellChar(1, 3), 32);
-  EXPECT_EQ(console.ReadCellChar(25, 80), 196);
-  EXPECT_EQ(console.cursor_row(), 8);
-  EXPECT_EQ(console.cursor_column(), 8);
+  console_.WriteText(console_.CharText(0) + "A");
+  console_.MoveCursor(25, 80);
+  console_.WriteText("\xc4");
+  console_.MoveCursor(8, 8);
+  EXPECT_EQ(console_.CellAt(1, 1).code, 0);
+  EXPECT_EQ(console_.ReadCellChar(1, 1), 32);
+  EXPECT_EQ(console_.ReadCellChar(1, 2), 'A');
+  EXPECT_EQ(console_.ReadCellChar(1, 3), 32);
+  EXPECT_EQ(console_.ReadCellChar(25, 80), 196);
+  EXPECT_EQ(console_.cursor_row(), 8);
+  EXPECT_EQ(console_.cursor_column(), 8);
 }
 
 TEST_F(ConsoleTest, RepeatCharAndCharText) {
-  EXPECT_EQ(console.RepeatChar(0, 196), "");
-  EXPECT_EQ(console.RepeatChar(3, 196), "\xc4\xc4\xc4");
-  EXPECT_EQ(console.RepeatChar(2, 196 + 256), "\xc4\xc4");
-  EXPECT_EQ(console.RepeatChar(2, -60), "\xc4\xc4");
-  EXPECT_EQ(console.RepeatChar(32767, 32).size(), 32767u);
-  EXPECT_EQ(console.CharText(0), std::string(1, '\0'));
-  EXPECT_EQ(console.CharText(255), "\xff");
+  EXPECT_EQ(console_.RepeatChar(0, 196), "");
+  EXPECT_EQ(console_.RepeatChar(3, 196), "\xc4\xc4\xc4");
+  EXPECT_EQ(console_.RepeatChar(2, 196 + 256), "\xc4\xc4");
+  EXPECT_EQ(console_.RepeatChar(2, -60), "\xc4\xc4");
+  EXPECT_EQ(console_.RepeatChar(32767, 32).size(), 32767u);
+  EXPECT_EQ(console_.CharText(0), std::string(1, '\0'));
+  EXPECT_EQ(console_.CharText(255), "\xff");
 }
 
 TEST_F(ConsoleTest, PollKeyNeverWaitsAndTakesKeysInOrder) {
-  EXPECT_EQ(console.PollKey(), "");
-  device.Push(Key::Char('a'));
-  device.Push(Key::Extended(scan::kRight));
-  device.Push(Key::Char(0));
-  EXPECT_EQ(console.PollKey(), "a");
-  EXPECT_EQ(console.PollKey(), std::string({'\0', 77}));
-  EXPECT_EQ(console.PollKey(), std::string(1, '\0'));
-  EXPECT_EQ(console.PollKey(), "");
+  EXPECT_EQ(console_.PollKey(), "");
+  device_.Push(Key::Char('a'));
+  device_.Push(Key::Extended(scan::kRight));
+  device_.Push(Key::Char(0));
+  EXPECT_EQ(console_.PollKey(), "a");
+  EXPECT_EQ(console_.PollKey(), std::string({'\0', 77}));
+  EXPECT_EQ(console_.PollKey(), std::string(1, '\0'));
+  EXPECT_EQ(console_.PollKey(), "");
 }
 
 TEST_F(ConsoleTest, EachOperationReportsOneChange) {
   const std::string long_text(200, 'x');
   const std::function<void()> operations[] = {
-      [&] { console.WriteText(long_text); }, [&] { console.WriteLine(long_text); },
-      [&] { console.WriteInt(-32768); },     [&] { console.ClearScreen(); },
-      [&] { console.MoveCursor(4, 4); },     [&] { console.WriteKeepingColours(long_text); },
+      [&] { console_.WriteText(long_text); }, [&] { console_.WriteLine(long_text); },
+      [&] { console_.WriteInt(-32768); },     [&] { console_.ClearScreen(); },
+      [&] { console_.MoveCursor(4, 4); },     [&] { console_.WriteKeepingColours(long_text); },
   };
   for (const auto& operation : operations) {
-    const int before = device.screen_changes;
+    const int before = device_.screen_changes;
     operation();
-    EXPECT_EQ(device.screen_changes, before + 1);
+    EXPECT_EQ(device_.screen_changes, before + 1);
   }
 }
 
 TEST_F(ConsoleTest, WriteKeepingColoursKeepsTheCellsAttributes) {
-  console.SetColours(3, 1);
-  console.ClearScreen();
-  console.SetColours(7, 0);
-  console.MoveCursor(5, 10);
-  console.WriteKeepingColours("ab\r\ncd\a");
-  EXPECT_EQ(console.CellAt(5, 10), (Cell{'a', 0x13}));
-  EXPECT_EQ(console.CellAt(6, 1), (Cell{'c', 0x13}));
+  console_.SetColours(3, 1);
+  console_.ClearScreen();
+  console_.SetColours(7, 0);
+  console_.MoveCursor(5, 10);
+  console_.WriteKeepingColours("ab\r\ncd\a");
+  EXPECT_EQ(console_.CellAt(5, 10), (Cell{'a', 0x13}));
+  EXPECT_EQ(console_.CellAt(6, 1), (Cell{'c', 0x13}));
   EXPECT_EQ(Text(6, 1, 3), "cd ");
-  EXPECT_EQ(console.cursor_row(), 6);
-  EXPECT_EQ(console.cursor_column(), 3);
-  EXPECT_EQ(device.bells, 1);
+  EXPECT_EQ(console_.cursor_row(), 6);
+  EXPECT_EQ(console_.cursor_column(), 3);
+  EXPECT_EQ(device_.bells, 1);
 }
 
 TEST_F(ConsoleTest, WriteKeepingColoursLineFeedKeepsTheColumnAndScrollsAtTheBottom) {
   MarkRows();
-  console.MoveCursor(25, 10);
-  console.WriteKeepingColours("\n");
-  EXPECT_EQ(console.cursor_row(), 24);
-  EXPECT_EQ(console.cursor_column(), 10);
+  console_.MoveCursor(25, 10);
+  console_.WriteKeepingColours("\n");
+  EXPECT_EQ(console_.cursor_row(), 24);
+  EXPECT_EQ(console_.cursor_column(), 10);
   EXPECT_EQ(Text(23, 1, 1), "x");
   EXPECT_EQ(Text(25, 1, 1), "y");
-  console.WriteKeepingColours("\n");
-  EXPECT_EQ(console.cursor_row(), 24);
+  console_.WriteKeepingColours("\n");
+  EXPECT_EQ(console_.cursor_row(), 24);
   EXPECT_EQ(Text(22, 1, 1), "x");
 }
 
 TEST_F(ConsoleTest, WriteKeepingColoursWrapsFromThePendingColumn) {
   Place(5, 81);
-  console.WriteKeepingColours("*");
-  EXPECT_EQ(console.CellAt(6, 1).code, '*');
-  EXPECT_EQ(console.cursor_column(), 2);
+  console_.WriteKeepingColours("*");
+  EXPECT_EQ(console_.CellAt(6, 1).code, '*');
+  EXPECT_EQ(console_.cursor_column(), 2);
 }
 
 }  // namespace

@@ -82,11 +82,11 @@ class LineEditorTest : public ::testing::Test {
 
   LineEditorTest() {
     for (int row : {9, 10}) {
-      console.MoveCursor(row, 1);
-      console.WriteText(std::string(kColumns, '.'));
+      console_.MoveCursor(row, 1);
+      console_.WriteText(std::string(kColumns, '.'));
     }
-    console.SetColours(14, 0);
-    console.MoveCursor(9, 34);
+    console_.SetColours(14, 0);
+    console_.MoveCursor(9, 34);
   }
 
   // Feeds the keys to a fresh editor; every key but the last must let it go on.
@@ -102,17 +102,17 @@ class LineEditorTest : public ::testing::Test {
   std::string Text(int row, int column, int length) const {
     std::string text;
     for (int i = 0; i < length; ++i)
-      text += static_cast<char>(console.CellAt(row, column + i).code);
+      text += static_cast<char>(console_.CellAt(row, column + i).code);
     return text;
   }
 
   void ExpectCursor(int row, int column) const {
-    EXPECT_EQ(console.cursor_row(), row);
-    EXPECT_EQ(console.cursor_column(), column);
+    EXPECT_EQ(console_.cursor_row(), row);
+    EXPECT_EQ(console_.cursor_column(), column);
   }
 
-  ScriptedDevice device;
-  Console console{device};
+  ScriptedDevice device_;
+  Console console_{device_};
 };
 
 struct EditCase {
@@ -129,18 +129,18 @@ class KeyTable : public LineEditorTest, public ::testing::WithParamInterface<Edi
 
 TEST_P(KeyTable, EditsTheLineAndItsEcho) {
   const EditCase& c = GetParam();
-  LineEditor editor(console);
+  LineEditor editor(console_);
   EXPECT_EQ(Feed(editor, c.keys), LineEditor::Step::kContinue);
   EXPECT_EQ(editor.line(), c.line);
   EXPECT_EQ(editor.position(), c.position);
   EXPECT_EQ(editor.insert_mode(), c.insert_mode);
   EXPECT_EQ(editor.cursor_shape(),
             c.insert_mode ? CursorShape::kHalfBlock : CursorShape::kUnderline);
-  EXPECT_EQ(device.bells, c.bells);
+  EXPECT_EQ(device_.bells, c.bells);
   const std::string screen = c.screen;
   EXPECT_EQ(Text(9, 34, static_cast<int>(screen.size())), screen);
   for (int i = 0; i < static_cast<int>(screen.size()) && screen[i] != '.'; ++i)
-    EXPECT_EQ(console.CellAt(9, 34 + i).attribute, kEcho) << "column " << 34 + i;
+    EXPECT_EQ(console_.CellAt(9, 34 + i).attribute, kEcho) << "column " << 34 + i;
   ExpectCursor(9, 34 + c.position);
 }
 
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineEditorTest, EchoRunsPastTheFieldAndWrapsAfterColumn80) {
-  LineEditor editor(console);
+  LineEditor editor(console_);
   Feed(editor, std::string(14, 'a'));
   EXPECT_EQ(Text(9, 34, 15), std::string(14, 'a') + ".");
   ExpectCursor(9, 48);
@@ -225,17 +225,17 @@ TEST_F(LineEditorTest, EchoRunsPastTheFieldAndWrapsAfterColumn80) {
 
   Feed(editor, "c");
   EXPECT_EQ(Text(10, 1, 2), "c.");
-  EXPECT_EQ(console.CellAt(10, 1).attribute, kEcho);
+  EXPECT_EQ(console_.CellAt(10, 1).attribute, kEcho);
   ExpectCursor(10, 2);
 }
 
 TEST_F(LineEditorTest, ShorteningAWrappedLineBlanksItsTail) {
-  LineEditor editor(console);
+  LineEditor editor(console_);
   Feed(editor, std::string(47, 'a') + "xyz");
   EXPECT_EQ(Text(10, 1, 4), "xyz.");
   Feed(editor, "<Home><Del>");
   EXPECT_EQ(Text(10, 1, 4), "yz .");
-  EXPECT_EQ(console.CellAt(10, 3), (Cell{32, kEcho}));
+  EXPECT_EQ(console_.CellAt(10, 3), (Cell{32, kEcho}));
   ExpectCursor(9, 34);
   // Back to exactly 47 characters: the cursor waits at the end of row 9.
   Feed(editor, "<End><Bs><Bs>");
@@ -247,44 +247,44 @@ TEST_F(LineEditorTest, ShorteningAWrappedLineBlanksItsTail) {
 }
 
 TEST_F(LineEditorTest, EnterOnAnEmptyLineReturnsEmptyAndMovesToTheNextRow) {
-  device.PushText("\r");
-  EXPECT_EQ(console.InputLine(), "");
+  device_.PushText("\r");
+  EXPECT_EQ(console_.InputLine(), "");
   ExpectCursor(10, 1);
 }
 
 TEST_F(LineEditorTest, EnterReturnsTheWholeLineWhereverPStands) {
-  for (const Key key : Keys("  a b  <Home><Right><Enter>")) device.Push(key);
-  EXPECT_EQ(console.InputLine(), "  a b  ");
+  for (const Key key : Keys("  a b  <Home><Right><Enter>")) device_.Push(key);
+  EXPECT_EQ(console_.InputLine(), "  a b  ");
   ExpectCursor(10, 1);
-  EXPECT_EQ(device.pending(), 0u);
+  EXPECT_EQ(device_.pending(), 0u);
 }
 
 TEST_F(LineEditorTest, EnterAfterALineThatFillsRow9MovesOneRow) {
-  device.PushText(std::string(47, 'a') + "\r");
-  EXPECT_EQ(console.InputLine(), std::string(47, 'a'));
+  device_.PushText(std::string(47, 'a') + "\r");
+  EXPECT_EQ(console_.InputLine(), std::string(47, 'a'));
   ExpectCursor(10, 1);
 }
 
 TEST_F(LineEditorTest, The256thCharacterIsRefusedWithTheBell) {
-  LineEditor editor(console);
+  LineEditor editor(console_);
   Feed(editor, std::string(255, 'a'));
-  EXPECT_EQ(device.bells, 0);
+  EXPECT_EQ(device_.bells, 0);
   Feed(editor, "b<Right><Home><Ins>c<Tab>");
   EXPECT_EQ(editor.line(), std::string(255, 'a'));
-  EXPECT_EQ(device.bells, 2 + 1 + 8);
+  EXPECT_EQ(device_.bells, 2 + 1 + 8);
   // Overwriting does not lengthen the line.
   Feed(editor, "<Ins>d");
   EXPECT_EQ(editor.line(), "d" + std::string(254, 'a'));
-  EXPECT_EQ(device.bells, 11);
+  EXPECT_EQ(device_.bells, 11);
 }
 
 TEST_F(LineEditorTest, ALongLineScrollsAtRow24AndEditsFollowIt) {
   for (int row = 1; row <= kRows; ++row) {
-    console.MoveCursor(row, 1);
-    console.WriteText(std::string(1, static_cast<char>('a' + row - 1)));
+    console_.MoveCursor(row, 1);
+    console_.WriteText(std::string(1, static_cast<char>('a' + row - 1)));
   }
-  console.MoveCursor(24, 1);
-  LineEditor editor(console);
+  console_.MoveCursor(24, 1);
+  LineEditor editor(console_);
   Feed(editor, std::string(100, '1'));
   EXPECT_EQ(Text(23, 1, 80), std::string(80, '1'));
   EXPECT_EQ(Text(24, 1, 21), std::string(20, '1') + " ");
@@ -293,7 +293,7 @@ TEST_F(LineEditorTest, ALongLineScrollsAtRow24AndEditsFollowIt) {
   ExpectCursor(24, 21);
 
   Feed(editor, "<Home>X<End><Bs>Y");
-  EXPECT_EQ(console.CellAt(23, 1).code, 'X');
+  EXPECT_EQ(console_.CellAt(23, 1).code, 'X');
   EXPECT_EQ(Text(24, 19, 3), "1Y ");
   EXPECT_EQ(Text(22, 1, 1), "w");
 
@@ -303,8 +303,8 @@ TEST_F(LineEditorTest, ALongLineScrollsAtRow24AndEditsFollowIt) {
 }
 
 TEST_F(LineEditorTest, ALineStartedOnRow25ContinuesOnRow24) {
-  console.MoveCursor(25, 1);
-  LineEditor editor(console);
+  console_.MoveCursor(25, 1);
+  LineEditor editor(console_);
   Feed(editor, std::string(80, 'a') + std::string(80, 'b') + "cc");
   EXPECT_EQ(Text(25, 1, 80), std::string(80, 'a'));
   EXPECT_EQ(Text(23, 1, 80), std::string(80, 'b'));
@@ -319,9 +319,9 @@ TEST_F(LineEditorTest, ALineStartedOnRow25ContinuesOnRow24) {
 }
 
 TEST_F(LineEditorTest, AnEchoStartedInThePendingWrapBeginsOnTheNextRow) {
-  console.MoveCursor(9, 80);
-  console.WriteText("#");
-  LineEditor editor(console);
+  console_.MoveCursor(9, 80);
+  console_.WriteText("#");
+  LineEditor editor(console_);
   ExpectCursor(9, 81);
   Feed(editor, "ab");
   EXPECT_EQ(Text(10, 1, 3), "ab.");
@@ -331,11 +331,11 @@ TEST_F(LineEditorTest, AnEchoStartedInThePendingWrapBeginsOnTheNextRow) {
 }
 
 TEST_F(LineEditorTest, CursorShapeFollowsInsertModeWhichStartsOffInEveryCall) {
-  for (const Key key : Keys("a<Home><Ins>b<Enter>c<Enter>")) device.Push(key);
-  EXPECT_EQ(console.InputLine(), "ba");
-  EXPECT_EQ(console.InputLine(), "c");
+  for (const Key key : Keys("a<Home><Ins>b<Enter>c<Enter>")) device_.Push(key);
+  EXPECT_EQ(console_.InputLine(), "ba");
+  EXPECT_EQ(console_.InputLine(), "c");
   using enum CursorShape;
-  EXPECT_EQ(device.wait_shapes,
+  EXPECT_EQ(device_.wait_shapes,
             (std::vector<CursorShape>{kUnderline, kUnderline, kUnderline, kHalfBlock, kHalfBlock,
                                       kUnderline, kUnderline}));
 }
@@ -343,10 +343,10 @@ TEST_F(LineEditorTest, CursorShapeFollowsInsertModeWhichStartsOffInEveryCall) {
 class BreakKeys : public LineEditorTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BreakKeys, AbandonTheCallAndEmptyTheQueue) {
-  for (const Key key : Keys(std::string("ab") + GetParam() + "cd\r")) device.Push(key);
-  EXPECT_THROW(console.InputLine(), BreakRequest);
-  EXPECT_EQ(device.discards, 1);
-  EXPECT_EQ(device.pending(), 0u);
+  for (const Key key : Keys(std::string("ab") + GetParam() + "cd\r")) device_.Push(key);
+  EXPECT_THROW(console_.InputLine(), BreakRequest);
+  EXPECT_EQ(device_.discards, 1);
+  EXPECT_EQ(device_.pending(), 0u);
   EXPECT_EQ(Text(9, 34, 3), "ab.");
 }
 

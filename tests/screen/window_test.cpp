@@ -18,28 +18,28 @@ namespace {
 
 // The ten variables a caller hands to DrawWindow, preset to the run's values.
 struct WindowArgs {
-  std::int16_t fillFore = 14;
-  std::int16_t fillBack = 3;
+  std::int16_t fill_fore = 14;
+  std::int16_t fill_back = 3;
   std::int16_t spare = 0;
   std::int16_t top = 5;
   std::int16_t left = 10;
   std::int16_t bottom = 15;
   std::int16_t right = 72;
-  std::int16_t textFore = 14;
-  std::int16_t textBack = 3;
-  std::int16_t frameStyle = 1;
+  std::int16_t text_fore = 14;
+  std::int16_t text_back = 3;
+  std::int16_t frame_style = 1;
   friend bool operator==(const WindowArgs&, const WindowArgs&) = default;
 };
 
 void PrintTo(const WindowArgs& a, std::ostream* os) {
-  *os << "{" << a.fillFore << ", " << a.fillBack << ", " << a.spare << ", " << a.top << ", "
-      << a.left << ", " << a.bottom << ", " << a.right << ", " << a.textFore << ", " << a.textBack
-      << ", " << a.frameStyle << "}";
+  *os << "{" << a.fill_fore << ", " << a.fill_back << ", " << a.spare << ", " << a.top << ", "
+      << a.left << ", " << a.bottom << ", " << a.right << ", " << a.text_fore << ", " << a.text_back
+      << ", " << a.frame_style << "}";
 }
 
 void Draw(Console& console, WindowArgs& a) {
-  DrawWindow(console, a.fillFore, a.fillBack, a.spare, a.top, a.left, a.bottom, a.right, a.textFore,
-             a.textBack, a.frameStyle);
+  DrawWindow(console, a.fill_fore, a.fill_back, a.spare, a.top, a.left, a.bottom, a.right,
+             a.text_fore, a.text_back, a.frame_style);
 }
 
 // Picture legends. Codes: box characters by shape, '.' the cell as it was
@@ -114,20 +114,20 @@ class WindowTest : public ::testing::Test {
   // The run has cleared the screen before it draws the window; light red on
   // blue tells the untouched cells from everything the window writes.
   void SetUp() override {
-    console.SetColours(12, 1);
-    console.ClearScreen();
+    console_.SetColours(12, 1);
+    console_.ClearScreen();
   }
 
-  testing::ScriptedDevice device;
-  Console console{device};
+  testing::ScriptedDevice device_;
+  Console console_{device_};
 };
 
 TEST_F(WindowTest, RunsWindowIsDrawnCellByCell) {
-  const Screen before = console.cells();
+  const Screen before = console_.cells();
   WindowArgs args;
-  Draw(console, args);
+  Draw(console_, args);
 
-  ExpectPicture(console, before, 5, 10,
+  ExpectPicture(console_, before, 5, 10,
                 {
                     "[------------------------------------------------------------].",
                     "|                                                            | ",
@@ -156,15 +156,15 @@ TEST_F(WindowTest, RunsWindowIsDrawnCellByCell) {
                     "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwws",
                     ".ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss",
                 });
-  ExpectCursorAndColours(console, 16, 1, 15, 3);
+  ExpectCursorAndColours(console_, 16, 1, 15, 3);
   EXPECT_EQ(args, WindowArgs{});
-  EXPECT_FALSE(console.cursor_visible());
+  EXPECT_FALSE(console_.cursor_visible());
 }
 
 // The ring of a frame over rows top-bottom, columns left to right - 1: codes
 // and foregrounds, all on cyan.
-void ExpectFrame(const Console& console, int top, int left, int bottom, int right, int topLeft,
-                 int bottomRight) {
+void ExpectFrame(const Console& console, int top, int left, int bottom, int right, int top_left,
+                 int bottom_right) {
   auto expect = [&](int row, int column, int code, int fore) {
     EXPECT_EQ(console.CellAt(row, column),
               (Cell{static_cast<std::uint8_t>(code), MakeCellAttribute(fore, 3)}))
@@ -173,25 +173,25 @@ void ExpectFrame(const Console& console, int top, int left, int bottom, int righ
   const int last = right - 1;
   for (int column = left; column <= last; ++column) {
     const bool inner = column != left && column != last;
-    expect(top, column, inner ? 196 : column == left ? 218 : 191, topLeft);
-    expect(bottom, column, inner ? 196 : column == left ? 192 : 217, bottomRight);
+    expect(top, column, inner ? 196 : column == left ? 218 : 191, top_left);
+    expect(bottom, column, inner ? 196 : column == left ? 192 : 217, bottom_right);
   }
   for (int row = top + 1; row < bottom; ++row) {
-    expect(row, left, 179, topLeft);
-    expect(row, last, 179, bottomRight);
+    expect(row, left, 179, top_left);
+    expect(row, last, 179, bottom_right);
   }
 }
 
 struct FrameColours {
-  int topLeft, bottomRight;
+  int top_left, bottom_right;
 };
 
 struct StyleCase {
   std::int16_t style;
   std::vector<FrameColours> frames;  // outermost first, each one cell inside the one before
-  std::int16_t styleAfter;
-  int foreAfter, backAfter;
-  int cursorRowAfter;
+  std::int16_t style_after;
+  int fore_after, back_after;
+  int cursor_row_after;
 };
 
 class FrameStyleTest : public WindowTest, public ::testing::WithParamInterface<StyleCase> {};
@@ -199,26 +199,26 @@ class FrameStyleTest : public WindowTest, public ::testing::WithParamInterface<S
 TEST_P(FrameStyleTest, FramesColoursAndCallersStyle) {
   const StyleCase& c = GetParam();
   WindowArgs args;
-  args.frameStyle = c.style;
+  args.frame_style = c.style;
   // Text colours unlike the fill's, to show when they survive the call.
-  args.textFore = 12;
-  args.textBack = 6;
-  Draw(console, args);
+  args.text_fore = 12;
+  args.text_back = 6;
+  Draw(console_, args);
 
   const int levels = static_cast<int>(c.frames.size());
   for (int i = 0; i < levels; ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    ExpectFrame(console, 5 + i, 10 + i, 15 - i, 72 - i, c.frames[i].topLeft,
-                c.frames[i].bottomRight);
+    ExpectFrame(console_, 5 + i, 10 + i, 15 - i, 72 - i, c.frames[i].top_left,
+                c.frames[i].bottom_right);
   }
-  EXPECT_EQ(console.CellAt(5 + levels, 10 + levels), (Cell{32, MakeCellAttribute(14, 3)}))
+  EXPECT_EQ(console_.CellAt(5 + levels, 10 + levels), (Cell{32, MakeCellAttribute(14, 3)}))
       << "the interior inside the innermost frame";
-  ExpectCursorAndColours(console, c.cursorRowAfter, 1, c.foreAfter, c.backAfter);
+  ExpectCursorAndColours(console_, c.cursor_row_after, 1, c.fore_after, c.back_after);
 
   WindowArgs want;
-  want.frameStyle = c.styleAfter;
-  want.textFore = 12;
-  want.textBack = 6;
+  want.frame_style = c.style_after;
+  want.text_fore = 12;
+  want.text_back = 6;
   EXPECT_EQ(args, want);
 }
 
@@ -244,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Called on its own, DrawFrame shows which of its caller's variables it
 // shares with the frames nested inside.
 TEST_F(WindowTest, NestedFramesShareTheCallersColourAndStyle) {
-  std::int16_t bottomRight = 0, back = 3, top = 5, left = 10, bottom = 15, right = 72;
-  std::int16_t frameStyle = 5;
-  DrawFrame(console, bottomRight, back, top, left, bottom, right, frameStyle);
-  EXPECT_EQ(bottomRight, 15) << "set by the style-3 frame inside";
-  EXPECT_EQ(frameStyle, 1);
+  std::int16_t bottom_right = 0, back = 3, top = 5, left = 10, bottom = 15, right = 72;
+  std::int16_t frame_style = 5;
+  DrawFrame(console_, bottom_right, back, top, left, bottom, right, frame_style);
+  EXPECT_EQ(bottom_right, 15) << "set by the style-3 frame inside";
+  EXPECT_EQ(frame_style, 1);
   EXPECT_EQ(back, 3);
   EXPECT_EQ(top, 5);
   EXPECT_EQ(left, 10);
@@ -259,42 +259,43 @@ TEST_F(WindowTest, NestedFramesShareTheCallersColourAndStyle) {
 // Narrow windows from here on: columns 10 to right - 1, shadow in column right.
 
 TEST_F(WindowTest, OneRowWindowHasItsBottomEdgeOverItsTopEdge) {
-  const Screen before = console.cells();
+  const Screen before = console_.cells();
   WindowArgs args;
   args.bottom = 5;
   args.right = 16;
-  Draw(console, args);
-  ExpectPicture(console, before, 5, 10, {"{----}.", ".      "}, {"wwwwww.", ".ssssss"});
-  ExpectCursorAndColours(console, 6, 1, 15, 3);
+  Draw(console_, args);
+  ExpectPicture(console_, before, 5, 10, {"{----}.", ".      "}, {"wwwwww.", ".ssssss"});
+  ExpectCursorAndColours(console_, 6, 1, 15, 3);
 }
 
 TEST_F(WindowTest, TwoColumnFrameIsCornersOnly) {
-  const Screen before = console.cells();
+  const Screen before = console_.cells();
   WindowArgs args;
   args.bottom = 7;
   args.right = 12;
-  Draw(console, args);
-  ExpectPicture(console, before, 5, 10, {"[].", "|| ", "{} ", ".  "}, {"kk.", "kws", "wws", ".ss"});
-  ExpectCursorAndColours(console, 8, 1, 15, 3);
+  Draw(console_, args);
+  ExpectPicture(console_, before, 5, 10, {"[].", "|| ", "{} ", ".  "},
+                {"kk.", "kws", "wws", ".ss"});
+  ExpectCursorAndColours(console_, 8, 1, 15, 3);
 }
 
 TEST_F(WindowTest, OneColumnFrameFailsAfterItsFirstCornerAndKeepsWhatWasDrawn) {
-  const Screen before = console.cells();
+  const Screen before = console_.cells();
   WindowArgs args;
   args.bottom = 7;
   args.right = 11;
-  EXPECT_EQ(ErrorNumberOf(console, args), error::kIllegalFunctionCall);
-  ExpectPicture(console, before, 5, 10, {"[.", "  ", "  ", ". "}, {"k.", "ys", "ys", ".s"});
-  ExpectCursorAndColours(console, 5, 11, 0, 3);
+  EXPECT_EQ(ErrorNumberOf(console_, args), error::kIllegalFunctionCall);
+  ExpectPicture(console_, before, 5, 10, {"[.", "  ", "  ", ". "}, {"k.", "ys", "ys", ".s"});
+  ExpectCursorAndColours(console_, 5, 11, 0, 3);
 }
 
 TEST_F(WindowTest, RightEdgeBeyondTheRangeOfACountIsRefusedBeforeTheFill) {
-  const Screen before = console.cells();
+  const Screen before = console_.cells();
   WindowArgs args;
   args.right = -32768;  // right - left is below -32768
-  EXPECT_EQ(ErrorNumberOf(console, args), error::kIllegalFunctionCall);
-  EXPECT_TRUE(console.cells() == before);
-  ExpectCursorAndColours(console, 5, 10, 14, 3);
+  EXPECT_EQ(ErrorNumberOf(console_, args), error::kIllegalFunctionCall);
+  EXPECT_TRUE(console_.cells() == before);
+  ExpectCursorAndColours(console_, 5, 10, 14, 3);
 }
 
 // Line ends on rows 24 and 25 scroll rows 1-24 while the window is drawn, so
@@ -302,41 +303,41 @@ TEST_F(WindowTest, RightEdgeBeyondTheRangeOfACountIsRefusedBeforeTheFill) {
 // given, below the window it belongs to.
 struct ScrollCase {
   std::int16_t bottom;
-  int pictureTop;
+  int picture_top;
   std::vector<std::string> codes, attributes;
-  int markRowAfter;
+  int mark_row_after;
 };
 
 class WindowScrollTest : public WindowTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(WindowScrollTest, DrawingMovesUpTheScreen) {
   const ScrollCase& c = GetParam();
-  console.MoveCursor(12, 30);
-  console.WriteText("MARK");
-  console.MoveCursor(25, 40);
-  console.WriteText("ROW25");
+  console_.MoveCursor(12, 30);
+  console_.WriteText("MARK");
+  console_.MoveCursor(25, 40);
+  console_.WriteText("ROW25");
   WindowArgs args;
   args.top = static_cast<std::int16_t>(c.bottom - 2);
   args.bottom = c.bottom;
   args.right = 16;
-  Draw(console, args);
+  Draw(console_, args);
 
   // Behind the window the screen is blank but for the two marks.
   Screen blank;
   blank.fill(Cell{32, MakeCellAttribute(12, 1)});
-  for (int i = 0; i < 4; ++i) blank[(c.markRowAfter - 1) * kColumns + 29 + i].code = "MARK"[i];
+  for (int i = 0; i < 4; ++i) blank[(c.mark_row_after - 1) * kColumns + 29 + i].code = "MARK"[i];
   for (int i = 0; i < 5; ++i) blank[24 * kColumns + 39 + i].code = "ROW25"[i];
   // Rows filled in by the scrolls reach across the screen; outside the
   // picture they hold only spaces.
-  for (int row = c.pictureTop; row <= kTextAreaRows; ++row) {
-    const char fill = c.attributes[row - c.pictureTop].back();
+  for (int row = c.picture_top; row <= kTextAreaRows; ++row) {
+    const char fill = c.attributes[row - c.picture_top].back();
     for (int column = 1; column <= kColumns; ++column) {
       blank[(row - 1) * kColumns + column - 1].attribute =
           static_cast<std::uint8_t>(kAttributeLegend.at(fill));
     }
   }
-  ExpectPicture(console, blank, c.pictureTop, 9, c.codes, c.attributes);
-  ExpectCursorAndColours(console, 24, 1, 15, 3);
+  ExpectPicture(console_, blank, c.picture_top, 9, c.codes, c.attributes);
+  ExpectCursorAndColours(console_, 24, 1, 15, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,56 +367,56 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(WindowTest, ShadowKeepsTextInDarkGreyAndTurnsCodeZeroIntoASpace) {
-  console.SetColours(10, 5);
-  console.MoveCursor(7, 72);
-  console.WriteText("T");
-  console.MoveCursor(16, 40);
-  console.WriteText(std::string("U\0", 2));
-  console.MoveCursor(5, 72);
-  console.WriteText("V");  // beside the first row: no shadow there
-  const Screen before = console.cells();
+  console_.SetColours(10, 5);
+  console_.MoveCursor(7, 72);
+  console_.WriteText("T");
+  console_.MoveCursor(16, 40);
+  console_.WriteText(std::string("U\0", 2));
+  console_.MoveCursor(5, 72);
+  console_.WriteText("V");  // beside the first row: no shadow there
+  const Screen before = console_.cells();
   WindowArgs args;
-  Draw(console, args);
+  Draw(console_, args);
 
-  EXPECT_EQ(console.CellAt(7, 72), (Cell{'T', MakeCellAttribute(8, 0)}));
-  EXPECT_EQ(console.CellAt(16, 40), (Cell{'U', MakeCellAttribute(8, 0)}));
-  EXPECT_EQ(console.CellAt(16, 41), (Cell{32, MakeCellAttribute(8, 0)}));
-  EXPECT_EQ(console.CellAt(5, 72), before[4 * kColumns + 71]);
+  EXPECT_EQ(console_.CellAt(7, 72), (Cell{'T', MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console_.CellAt(16, 40), (Cell{'U', MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console_.CellAt(16, 41), (Cell{32, MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console_.CellAt(5, 72), before[4 * kColumns + 71]);
 }
 
 // Only the teletype output stores a control code in a cell; the window reads
 // it back and writes it through the ordinary writing rules.
 TEST_F(WindowTest, ControlCodeInTheShadowIsCarriedOutNotDrawn) {
-  console.MoveCursor(7, 72);
-  console.WriteKeepingColours("\x1c");  // cursor right
-  const Cell planted = console.CellAt(7, 72);
+  console_.MoveCursor(7, 72);
+  console_.WriteKeepingColours("\x1c");  // cursor right
+  const Cell planted = console_.CellAt(7, 72);
   ASSERT_EQ(planted.code, 28);
   WindowArgs args;
-  Draw(console, args);
+  Draw(console_, args);
 
-  EXPECT_EQ(console.CellAt(7, 72), planted) << "not rewritten in the shadow's colours";
-  EXPECT_EQ(console.CellAt(8, 72), (Cell{32, MakeCellAttribute(8, 0)}));
-  EXPECT_EQ(console.CellAt(7, 73), (Cell{32, MakeCellAttribute(12, 1)}));
-  ExpectCursorAndColours(console, 16, 1, 15, 3);
+  EXPECT_EQ(console_.CellAt(7, 72), planted) << "not rewritten in the shadow's colours";
+  EXPECT_EQ(console_.CellAt(8, 72), (Cell{32, MakeCellAttribute(8, 0)}));
+  EXPECT_EQ(console_.CellAt(7, 73), (Cell{32, MakeCellAttribute(12, 1)}));
+  ExpectCursorAndColours(console_, 16, 1, 15, 3);
 }
 
 TEST_F(WindowTest, FormFeedInTheShadowClearsTheScreenMidDrawing) {
-  console.MoveCursor(16, 70);
-  console.WriteKeepingColours("\x0c");
-  ASSERT_EQ(console.CellAt(16, 70).code, 12);
+  console_.MoveCursor(16, 70);
+  console_.WriteKeepingColours("\x0c");
+  ASSERT_EQ(console_.CellAt(16, 70).code, 12);
   WindowArgs args;
-  Draw(console, args);
+  Draw(console_, args);
 
   const Cell cleared{32, MakeCellAttribute(8, 0)};
-  EXPECT_EQ(console.CellAt(10, 40), cleared) << "the window interior";
-  EXPECT_EQ(console.CellAt(16, 69), cleared) << "shadow drawn before the clear";
-  EXPECT_EQ(console.CellAt(16, 70), cleared);
-  EXPECT_EQ(console.CellAt(25, 1), cleared);
+  EXPECT_EQ(console_.CellAt(10, 40), cleared) << "the window interior";
+  EXPECT_EQ(console_.CellAt(16, 69), cleared) << "shadow drawn before the clear";
+  EXPECT_EQ(console_.CellAt(16, 70), cleared);
+  EXPECT_EQ(console_.CellAt(25, 1), cleared);
   // The shadow goes on after the clear, and the frame is drawn after it.
-  EXPECT_EQ(console.CellAt(16, 72), cleared);
-  EXPECT_EQ(console.CellAt(5, 10), (Cell{218, MakeCellAttribute(0, 3)}));
-  EXPECT_EQ(console.CellAt(15, 71), (Cell{217, MakeCellAttribute(15, 3)}));
-  ExpectCursorAndColours(console, 16, 1, 15, 3);
+  EXPECT_EQ(console_.CellAt(16, 72), cleared);
+  EXPECT_EQ(console_.CellAt(5, 10), (Cell{218, MakeCellAttribute(0, 3)}));
+  EXPECT_EQ(console_.CellAt(15, 71), (Cell{217, MakeCellAttribute(15, 3)}));
+  ExpectCursorAndColours(console_, 16, 1, 15, 3);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class ScratchDirectory {
   }
 
   void Write(std::string_view relative, std::string_view bytes) const {
-    std::ofstream(HostPath(relative), std::ios::binary).write(bytes.data(), bytes.size());
+    std::ofstream(HostPath(relative), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::string Read(std::string_view relative) const {
     std::ifstream in(HostPath(relative), std::ios::binary);
@@ -77,26 +78,26 @@ class ScratchDirectory {
 // Runs `body` in a forked child and returns what it reports: empty for
 // success, else what went wrong. A child that dies reports that.
 inline std::string InChild(const std::function<std::string()>& body) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return "no pipe";
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "no pipe";
   pid_t child = fork();
   if (child < 0) return "no fork";
   if (child == 0) {
-    close(pipeEnds[0]);
+    close(pipe_ends[0]);
     std::string report;
     try {
       report = body();
     } catch (const std::exception& e) {
       report = std::string("exception: ") + e.what();
     }
-    if (!report.empty() && write(pipeEnds[1], report.data(), report.size()) < 0) _exit(2);
+    if (!report.empty() && write(pipe_ends[1], report.data(), report.size()) < 0) _exit(2);
     _exit(0);
   }
-  close(pipeEnds[1]);
+  close(pipe_ends[1]);
   std::string report;
   char chunk[256];
-  for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) report.append(chunk, n);
-  close(pipeEnds[0]);
+  for (ssize_t n; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) report.append(chunk, n);
+  close(pipe_ends[0]);
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

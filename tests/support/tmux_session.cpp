@@ -29,6 +29,7 @@ ProcessResult Run(const std::vector<std::string>& arguments) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = fork();
@@ -70,13 +71,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // The VT100 line-drawing set, which capture-pane shows between SO and SI.
 const std::map<char, std::string>& LineDrawingGlyphs() {
-  static const std::map<char, std::string> glyphs = {
+  static const std::map<char, std::string> kGlyphs = {
       {'j', "\u2518"}, {'k', "\u2510"}, {'l', "\u250C"}, {'m', "\u2514"}, {'n', "\u253C"},
       {'q', "\u2500"}, {'t', "\u251C"}, {'u', "\u2524"}, {'v', "\u2534"}, {'w', "\u252C"},
       {'x', "\u2502"}, {'a', "\u2592"}, {'`', "\u25C6"}, {'0', "\u2588"}, {'h', "\u2591"},
       {'~', "\u00B7"}, {'f', "\u00B0"}, {'g', "\u00B1"},
   };
-  return glyphs;
+  return kGlyphs;
 }
 
 void ApplySgr(std::string_view parameters, TmuxCell& pen) {
@@ -220,7 +221,7 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-TmuxSession::TmuxSession(const std::string& command, TmuxOptions options) {
+TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options) {
   char pattern[] = "/tmp/setupcnv-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = pattern;
@@ -285,9 +286,13 @@ TmuxSession::TmuxSession(const std::string& command, TmuxOptions options) {
         script});
 }
 
+// A destructor must not throw: a server that will not die is left to the system.
 TmuxSession::~TmuxSession() {
-  Run({"tmux", "-S", socket_, "kill-server"});
-  Run({"rm", "-rf", directory_});
+  try {
+    Run({"tmux", "-S", socket_, "kill-server"});
+    Run({"rm", "-rf", directory_});
+  } catch (const std::exception&) {
+  }
 }
 
 std::string TmuxSession::Tmux(std::vector<std::string> arguments) const {

@@ -68,7 +68,7 @@ class TmuxSession {
   // Starts `command` (a command line for its own sh -c) in a new pane. Its exit
   // status ($?, so 128 + n for death by signal n) is recorded when it ends; the
   // pane and its screen stay after that.
-  explicit TmuxSession(const std::string& command, TmuxOptions options = {});
+  explicit TmuxSession(const std::string& command, const TmuxOptions& options = {});
   ~TmuxSession();  // kills the server and removes its files
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 struct Result {
-  int exitCode;
+  int exit_code;
   std::string out;
   std::string err;
 };
@@ -68,7 +68,7 @@ TEST_F(RsdumpTest, ListsRecordsAsCsv) {
   ASSERT_EQ(kSecond.size(), 253u);
   const Result result = Run("--csv " + Write("racesetu.fil", kFirst + kSecond));
   const std::string blank = "\"" + kBlankName + "\"";
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
             "Record,RaceLabel,RaceNumber,LineCode1,LineCode2,ConfigCode,Name1,Name2,Name3,Name4,"
             "Name5,Name6,Name7,Name8,Name9,SetupStamp\n"
@@ -86,7 +86,7 @@ TEST_F(RsdumpTest, ListsRecordsAsCsv) {
 TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
   const std::string path = Write("racesetu.fil", kFirst + kSecond + std::string(100, 'x'));
   const Result result = Run(path);
-  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.out.find("Record  RaceLabel"), result.out.find("Record"));
   EXPECT_NE(result.out.find("Newmkt 8"), std::string::npos);
   EXPECT_NE(result.out.find("SMITH, JOHN"), std::string::npos);
@@ -99,14 +99,15 @@ TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
 
 TEST_F(RsdumpTest, MissingFileAndUsageErrors) {
   const Result missing = Run(dir_.HostPath("nothere"));
-  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find(dir_.HostPath("nothere")), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out, "");
 
   const std::string path = Write("racesetu.fil", kFirst);
-  for (const std::string& arguments : {""s, "--tsv " + path, path + " " + path}) {
+  for (const std::string& arguments :
+       {""s, "--tsv " + path, std::string(path).append(" ").append(path)}) {
     const Result usage = Run(arguments);
-    EXPECT_EQ(usage.exitCode, 64) << arguments;
+    EXPECT_EQ(usage.exit_code, 64) << arguments;
     EXPECT_EQ(usage.err.rfind("usage: rsdump", 0), 0u) << arguments;
   }
 }

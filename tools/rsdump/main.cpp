@@ -56,8 +56,8 @@ std::string Shown(const RaceSetupRecord& record, SetupField field) {
 
 std::size_t ColumnWidth(SetupField field) {
   const RecordField& layout = LayoutOf(field);
-  const std::size_t valueWidth = layout.kind == FieldKind::kInt16 ? 6 : layout.width;
-  return std::max(layout.name.size(), valueWidth);
+  const std::size_t value_width = layout.kind == FieldKind::kInt16 ? 6 : layout.width;
+  return std::max(layout.name.size(), value_width);
 }
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
@@ -117,8 +117,8 @@ class Lister {
         // have made a field longer than its bytes.
         std::string shown = Shown(record, field);
         shown.erase(shown.find_last_not_of(' ') + 1);
-        const bool numberField = LayoutOf(field).kind == FieldKind::kInt16;
-        AppendPadded(line_, shown, ColumnWidth(field), numberField);
+        const bool number_field = LayoutOf(field).kind == FieldKind::kInt16;
+        AppendPadded(line_, shown, ColumnWidth(field), number_field);
       }
     }
     Emit();
@@ -151,10 +151,10 @@ int Dump(const char* path, bool csv) {
     lister.Row(++whole, record);
   }
   const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
+  const int read_error = errno;
   std::fclose(file);
   if (failed) {
-    std::fprintf(stderr, "rsdump: %s: %s\n", path, std::strerror(readError));
+    std::fprintf(stderr, "rsdump: %s: %s\n", path, std::strerror(read_error));
     return kExitReadFailed;
   }
   if (got != 0) {

@@ -60,8 +60,8 @@ TerminalCapabilities Read() {
   caps.civis = StringCapability("civis");
   caps.cnorm = StringCapability("cnorm");
   caps.cvvis = StringCapability("cvvis");
-  caps.Ss = StringCapability("Ss");
-  caps.Se = StringCapability("Se");
+  caps.ss = StringCapability("Ss");
+  caps.se = StringCapability("Se");
   caps.smacs = StringCapability("smacs");
   caps.rmacs = StringCapability("rmacs");
   caps.acsc = caps.smacs.empty() || caps.rmacs.empty() ? "" : StringCapability("acsc");

@@ -18,7 +18,7 @@ struct TerminalCapabilities {
   std::string sgr0, bold, blink, setaf, setab;
   int colors = 0;
   // Cursor visibility and shape (Ss/Se are the DECSCUSR extension).
-  std::string civis, cnorm, cvvis, Ss, Se;
+  std::string civis, cnorm, cvvis, ss, se;
   // Line drawing.
   std::string smacs, rmacs, acsc, enacs;
   // Keypad transmit mode, bell.

@@ -132,12 +132,12 @@ TerminalDevice::TerminalDevice() {
   if (display_) renderer_.emplace(caps_, utf8_ ? GlyphSet::Utf8() : GlyphSet::Narrow(caps_.acsc));
   TakeOverTerminal();
   live_device = this;
-  static const bool registered = [] {
+  static const bool kRegistered = [] {
     std::atexit(ReleaseLiveDevice);
     previous_terminate = std::set_terminate(TerminateAfterRelease);
     return true;
   }();
-  (void)registered;
+  (void)kRegistered;
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -160,7 +160,7 @@ void TerminalDevice::TakeOverTerminal() {
 std::string TerminalDevice::RestoreBytes(ReleaseMode mode) const {
   if (!display_) return {};
   std::string bytes = caps_.rmkx + caps_.cnorm;
-  if (mode == ReleaseMode::kExit) bytes += caps_.Se + caps_.sgr0;
+  if (mode == ReleaseMode::kExit) bytes += caps_.se + caps_.sgr0;
   return bytes;
 }
 

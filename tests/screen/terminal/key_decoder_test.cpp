@@ -119,9 +119,9 @@ TEST(KeyDecoderTest, UnknownAndBrokenSequencesAreDropped) {
 
 // However a stream is cut into reads, it gives the same keys.
 TEST(KeyDecoderTest, OverlongSequenceDecodesAlikeInOneReadOrByteByByte) {
-  for (std::string stream : {"\x1b[" + std::string(30, '1') + "~",
-                             "\x1b[" + std::string(30, '*') + "A",
-                             "\x1b[" + std::string(29, '1') + "~q"}) {
+  for (const std::string& stream :
+       {"\x1b[" + std::string(30, '1') + "~", "\x1b[" + std::string(30, '*') + "A",
+        "\x1b[" + std::string(29, '1') + "~q"}) {
     KeyDecoder byte_by_byte(XtermKeyStrings(), true);
     std::vector<Key> split;
     for (char c : stream)

@@ -35,7 +35,7 @@ class RendererTest : public ::testing::Test {
 
   static TerminalCapabilities WithCursorStyles() {
     TerminalCapabilities caps = TerminalCapabilities::Ansi();
-    caps.Ss = "\x1b[%p1%d q";
+    caps.ss = "\x1b[%p1%d q";
     return caps;
   }
 
