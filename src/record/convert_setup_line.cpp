@@ -3,29 +3,23 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record/column_slice.h"
 #include "record/numeric_value.h"
+#include "record/setup_line.h"
 
 namespace setupcnv {
 namespace {
 
-struct LineColumns {
+struct TextColumns {
   SetupField field;
-  std::size_t column;
-  std::size_t length;
+  SetupColumns columns;
 };
 
-constexpr LineColumns kCodeColumns[] = {
-    {SetupField::kRaceLabel, 221, 8},
-    {SetupField::kLineCode1, 217, 1},
-    {SetupField::kLineCode2, 218, 2},
+constexpr TextColumns kCodeColumns[] = {
+    {SetupField::kRaceLabel, kRaceLabelColumns},
+    {SetupField::kLineCode1, kLineCode1Columns},
+    {SetupField::kLineCode2, kLineCode2Columns},
 };
-constexpr std::size_t kCodeSwitchColumn = 220;
-constexpr std::size_t kRaceNumberColumn = 229;
-constexpr std::size_t kRaceNumberLength = 2;
-// Name k takes columns 17k-16 to 17k: the names are adjacent and cut at fixed
-// columns, so a long name runs on into the next one.
-constexpr std::size_t kNameLength = 17;
+constexpr std::size_t kNameLength = kSetupNameLength;
 constexpr auto kNameWidth = static_cast<std::size_t>(LayoutOf(SetupField::kName1).width);
 
 std::uint8_t* FieldStart(RaceSetupRecord& record, SetupField field) {
@@ -80,22 +74,20 @@ void AssignUpperCased(RaceSetupRecord& record, SetupField field, std::string_vie
 
 void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
                       RaceSetupRecord& record) {
-  for (const LineColumns& code : kCodeColumns) {
-    AssignFixedWidth(record, code.field, ColumnSlice(setup_line, code.column, code.length));
+  for (const TextColumns& code : kCodeColumns) {
+    AssignFixedWidth(record, code.field, code.columns.In(setup_line));
   }
 
-  const bool alternate = ColumnSlice(setup_line, kCodeSwitchColumn, 1) == "1";
+  const bool alternate = kCodeSwitchColumns.In(setup_line) == "1";
   const char config_code =
       static_cast<char>(alternate ? config.AlternateCode() : config.DefaultCode());
   AssignFixedWidth(record, SetupField::kConfigCode, std::string_view(&config_code, 1));
 
-  const double race_number =
-      NumericValue(ColumnSlice(setup_line, kRaceNumberColumn, kRaceNumberLength));
+  const double race_number = NumericValue(kRaceNumberColumns.In(setup_line));
   StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
 
   for (int k = 1; k <= kNameCount; ++k) {
-    const std::size_t column = kNameLength * static_cast<std::size_t>(k) - 16;
-    AssignUpperCased(record, NameField(k), ColumnSlice(setup_line, column, kNameLength));
+    AssignUpperCased(record, NameField(k), SetupNameColumns(k).In(setup_line));
   }
 
   AssignFixedWidth(record, SetupField::kNameMarks, std::string_view());

@@ -6,8 +6,8 @@
 
 #include "config/read_config.h"
 #include "record/append_setup_record.h"
-#include "record/column_slice.h"
 #include "record/convert_setup_line.h"
+#include "record/setup_line.h"
 #include "record/setup_record.h"
 #include "screen/window.h"
 
@@ -61,9 +61,9 @@ void AskForSetupFile(Console& console, RunState& run) {
 void ShowProgress(Console& console, std::string_view line) {
   console.SetColours(14, 3);
   console.MoveCursor(10, 15);
-  console.WriteText(ColumnSlice(line, 221, 8));
+  console.WriteText(kRaceLabelColumns.In(line));
   console.WriteText(" Race# ");
-  console.WriteLine(ColumnSlice(line, 229, 2));
+  console.WriteLine(kRaceNumberColumns.In(line));
 }
 
 void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
