@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string joined = "C:";
   for (std::size_t i = 0; i < dos.components.size(); ++i) {
     joined += '\\' + dos.components[i].name;
-    if (i >= dos.workingComponents && !dos.components[i].name.empty())
+    if (i >= dos.working_components && !dos.components[i].name.empty())
       CheckRuledComponent(dos.components[i], i + 1 == dos.components.size());
   }
   FUZZ_CHECK(joined == dos.text, "components do not make %s", dos.text.c_str());
-  FUZZ_CHECK(dos.workingComponents <= dos.components.size(), "working components");
+  FUZZ_CHECK(dos.working_components <= dos.components.size(), "working components");
 
   const Outcome again = Normalise(dos.text, currentDirectory);
   FUZZ_CHECK(again == outcome, "%s normalises to %s (error %d)", dos.text.c_str(),
