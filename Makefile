@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
-.PHONY: all build demo test test-default test-asan test-fuzz tidy bench clean
+.PHONY: all build demo test test-default test-asan test-fuzz fuzz tidy bench clean
 
 PRESET ?= default
 DEMO_DIR := build/$(PRESET)/demo
@@ -32,6 +32,14 @@ test-fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+
+# Every fuzz target at once for FUZZ_SECONDS each; what they find that is new
+# is merged into tests/fuzz/corpus.
+FUZZ_SECONDS ?= 600
+fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 # clang-tidy over src/ with the checks in .clang-tidy; any finding fails.
 tidy:
