@@ -49,8 +49,8 @@ class ConsoleDevice {
   enum class ReleaseMode { kHandOff, kExit };
   virtual void Release(ReleaseMode mode) = 0;
 
-  // True when keys come from standard input rather than a terminal.
-  virtual bool keys_redirected() const = 0;
+  // True when there is a terminal to draw on.
+  virtual bool has_display() const = 0;
 };
 
 }  // namespace setupcnv

@@ -59,14 +59,13 @@ class TerminalDevice final : public ConsoleDevice {
   void AwaitKey(const Console& console) override;
   void DiscardKeys() override;
   void Release(ReleaseMode mode) override;
-  bool keys_redirected() const override { return keys_redirected_; }
+  bool has_display() const override { return renderer_.has_value(); }
 
  private:
   CursorState ConsoleCursor() const;
   void Refresh();
   void MarkChanged();
   void RefreshIfDue();
-  std::string RestoreBytes(ReleaseMode mode) const;
   void TakeOverTerminal();
   void HandleSignals();
   void Stop();
@@ -150,18 +149,14 @@ void TerminalDevice::TakeOverTerminal() {
   if (!tty_) return;
   tty_->EnterRawMode();
   if (display_) {
+    // The drawing sets colours and hides the cursor: the cursor is shown again
+    // at every give-back, the colours are reset when the process ends or stops.
+    tty_->RecordUndo(caps_.se + caps_.sgr0, false);
+    tty_->RecordUndo(caps_.cnorm);
     std::string setup = caps_.smkx;
     if (!utf8_ && !caps_.acsc.empty()) setup += caps_.enacs;
-    if (!tty_->Write(setup)) display_ = false;
+    if (!tty_->Apply(setup, caps_.rmkx)) display_ = false;
   }
-  ArmEmergencyRestore(tty_->fd(), RestoreBytes(ReleaseMode::kExit), tty_->original_mode());
-}
-
-std::string TerminalDevice::RestoreBytes(ReleaseMode mode) const {
-  if (!display_) return {};
-  std::string bytes = caps_.rmkx + caps_.cnorm;
-  if (mode == ReleaseMode::kExit) bytes += caps_.se + caps_.sgr0;
-  return bytes;
 }
 
 CursorState TerminalDevice::ConsoleCursor() const {
@@ -283,9 +278,9 @@ void TerminalDevice::Release(ReleaseMode mode) {
     Refresh();
     waiting_cursor_.reset();
   }
-  if (display_) tty_->Write(RestoreBytes(mode));
-  if (tty_) tty_->RestoreMode();
-  DisarmEmergencyRestore();
+  if (tty_) {
+    tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll);
+  }
   ResetAllSignals();
   released_ = true;
   if (live_device == this) live_device = nullptr;
@@ -321,9 +316,7 @@ void TerminalDevice::HandleSignals() {
 }
 
 void TerminalDevice::Stop() {
-  if (display_) tty_->Write(RestoreBytes(ReleaseMode::kExit));
-  if (tty_) tty_->RestoreMode();
-  DisarmEmergencyRestore();
+  if (tty_) tty_->Restore(Tty::GiveBack::kAll);
   StopProcess();
 }
 

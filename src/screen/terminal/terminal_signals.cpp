@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "screen/write_all.h"
+
 namespace setupcnv {
 namespace {
 
@@ -27,6 +29,7 @@ std::atomic<bool> emergency_armed{false};
 int emergency_fd = -1;
 char emergency_bytes[512];
 std::size_t emergency_length = 0;
+bool emergency_has_mode = false;
 termios emergency_mode{};
 struct sigaction previous_crash_actions[std::size(kCrashSignals)];
 
@@ -61,13 +64,8 @@ void OnResize(int) {
 
 void OnCrash(int signal) {
   if (emergency_armed.exchange(false)) {
-    std::size_t written = 0;
-    while (written < emergency_length) {
-      ssize_t n = write(emergency_fd, emergency_bytes + written, emergency_length - written);
-      if (n <= 0 && errno != EINTR) break;
-      if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    tcsetattr(emergency_fd, TCSANOW, &emergency_mode);
+    WriteAll(emergency_fd, std::string_view(emergency_bytes, emergency_length));
+    if (emergency_has_mode) tcsetattr(emergency_fd, TCSANOW, &emergency_mode);
   }
   // Whoever handled the signal before (the default, or a sanitizer) takes it
   // from here: a fault re-raises itself on return, a sent signal through raise.
@@ -116,12 +114,13 @@ PendingSignals TakePendingSignals() {
   return pending;
 }
 
-void ArmEmergencyRestore(int fd, std::string_view bytes, const termios& mode) {
+void ArmEmergencyRestore(int fd, std::string_view bytes, const termios* mode) {
   emergency_armed.store(false);
   emergency_fd = fd;
   emergency_length = std::min(bytes.size(), sizeof emergency_bytes);
   std::memcpy(emergency_bytes, bytes.data(), emergency_length);
-  emergency_mode = mode;
+  emergency_has_mode = mode != nullptr;
+  if (mode != nullptr) emergency_mode = *mode;
   emergency_armed.store(true);
 }
 

@@ -27,9 +27,10 @@ int InstallSignalHandlers();
 bool SignalsPending();
 PendingSignals TakePendingSignals();
 
-// What a crash signal restores: `bytes` written to `fd`, then `mode` set on it.
-// Copied into static storage, so the handler needs no allocation.
-void ArmEmergencyRestore(int fd, std::string_view bytes, const termios& mode);
+// What a crash signal restores: `bytes` written to `fd`, then `mode` (unless
+// null) set on it. Copied into static storage, so the handler needs no
+// allocation.
+void ArmEmergencyRestore(int fd, std::string_view bytes, const termios* mode);
 void DisarmEmergencyRestore();
 
 // Every signal that is handled or ignored back to its default, and the signal
