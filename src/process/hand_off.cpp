@@ -71,6 +71,9 @@ void CheckProgram(const std::string& path) {
   if (reason == E2BIG) code = "R6007", text = "- bad environment on exec";
   std::string report = "\r\nrun-time error ";
   report.append(code).append("\r\n").append(text).append("\r\n");
+  // The signal state is the one the program was started with by now; a closed
+  // pipe must not change the exit code all the same.
+  std::signal(SIGPIPE, SIG_IGN);
   WriteAll(STDOUT_FILENO, report);
   std::_Exit(kFatalExitCode);
 }
@@ -81,8 +84,8 @@ void HandOff(Process& process, std::string_view name) {
   const std::string path = FindProgram(name);
   CheckProgram(path);
 
-  // The point of no return. The release gives the terminal back and puts the
-  // signal dispositions and mask to their defaults, since exec keeps both.
+  // The point of no return. The release puts back the terminal and the signal
+  // state the program was started with, both of which exec keeps.
   process.files.CloseFiles();
   process.console.device().Release(ConsoleDevice::ReleaseMode::kHandOff);
   std::string program_name = path;

@@ -1,8 +1,6 @@
 // setupcnv: appends one race set-up record per line of a setup text file to
 // the suite's racesetu.fil, then becomes the suite's main program.
 
-#include <csignal>
-
 #include "files/numbered_files.h"
 #include "process/error_trap.h"
 #include "process/process.h"
@@ -12,8 +10,6 @@
 
 int main(int /*argc*/, char** argv, char** envp) {
   using namespace setupcnv;
-  // A file-size limit must show as a short write (disk full), not kill the run.
-  std::signal(SIGXFSZ, SIG_IGN);
   auto device = OpenTerminalDevice();
   Console console(*device);
   FileTable files;

@@ -271,7 +271,6 @@ void TerminalDevice::DiscardKeys() {
 
 void TerminalDevice::Release(ReleaseMode mode) {
   if (released_) return;
-  int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
   if (display_ && console_ != nullptr) {
     waiting_cursor_ = CursorState{console_->cursor_row(), console_->cursor_column(), true,
                                   CursorShape::kUnderline};
@@ -281,10 +280,13 @@ void TerminalDevice::Release(ReleaseMode mode) {
   if (tty_) {
     tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll);
   }
-  ResetAllSignals();
+  RestoreStartSignals();
   released_ = true;
   if (live_device == this) live_device = nullptr;
-  if (terminate != 0) raise(terminate);  // it came while the terminal was ours: die by it now
+  // One that came while the terminal was ours: die by it now, by its default
+  // action, since only signals not ignored at the start were taken over.
+  int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
+  if (terminate != 0) raise(terminate);
 }
 
 void TerminalDevice::EndForExhaustedKeys() {
@@ -293,8 +295,7 @@ void TerminalDevice::EndForExhaustedKeys() {
 }
 
 void TerminalDevice::EndForSignal(int signal) {
-  Release(ReleaseMode::kExit);
-  std::signal(signal, SIG_DFL);
+  Release(ReleaseMode::kExit);  // the signal's own default action is back
   raise(signal);
   _exit(128 + signal);
 }
