@@ -17,6 +17,27 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr int kTextAreaRows = 24;  // rows 1-24 scroll; row 25 never does
 
+// The 16 colours of the PC text palette. A foreground of 16-31 is the colour
+// 16 below it, blinking.
+namespace colour {
+inline constexpr std::int16_t kBlack = 0;
+inline constexpr std::int16_t kBlue = 1;
+inline constexpr std::int16_t kGreen = 2;
+inline constexpr std::int16_t kCyan = 3;
+inline constexpr std::int16_t kRed = 4;
+inline constexpr std::int16_t kMagenta = 5;
+inline constexpr std::int16_t kBrown = 6;
+inline constexpr std::int16_t kLightGrey = 7;
+inline constexpr std::int16_t kDarkGrey = 8;
+inline constexpr std::int16_t kLightBlue = 9;
+inline constexpr std::int16_t kLightGreen = 10;
+inline constexpr std::int16_t kLightCyan = 11;
+inline constexpr std::int16_t kLightRed = 12;
+inline constexpr std::int16_t kLightMagenta = 13;
+inline constexpr std::int16_t kYellow = 14;
+inline constexpr std::int16_t kWhite = 15;
+}  // namespace colour
+
 struct Cell {
   std::uint8_t code = 32;
   std::uint8_t attribute = 7;  // CellAttribute: bits 0-3 fg, 4-6 bg, 7 blink
