@@ -12,6 +12,7 @@
 #include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "fuzz_check.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
@@ -38,11 +39,10 @@ struct Outcome {
 };
 
 Outcome Normalise(std::string_view name, std::optional<std::string_view> currentDirectory) {
-  try {
-    return {NormaliseName(name, currentDirectory)};
-  } catch (const RunError& error) {
-    return {"", error.number()};
-  }
+  Outcome outcome;
+  outcome.error =
+      testing::RaisedError([&] { outcome.text = NormaliseName(name, currentDirectory); });
+  return outcome;
 }
 
 std::string WithBackslashes(std::string_view name) {
@@ -95,12 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = input.ConsumeRemainingBytesAsString();
 
   std::optional<DosName> parsed;
-  int error = 0;
-  try {
-    parsed = ParseDosName(name, currentDirectory);
-  } catch (const RunError& raised) {
-    error = raised.number();
-  }
+  const int error = testing::RaisedError([&] { parsed = ParseDosName(name, currentDirectory); });
   const Outcome outcome = parsed ? Outcome{parsed->text} : Outcome{"", error};
 
   FUZZ_CHECK(Normalise(WithBackslashes(name), currentDirectory) == outcome, "separators");

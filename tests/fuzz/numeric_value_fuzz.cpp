@@ -14,6 +14,7 @@
 #include "errors/run_error.h"
 #include "fuzz_check.h"
 #include "record/numeric_value.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
@@ -188,11 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace setupcnv;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::optional<double> value;
-  try {
-    value = NumericValue(text);
-  } catch (const RunError& error) {
-    FUZZ_CHECK(error.number() == error::kTypeMismatch, "error %d", error.number());
-  }
+  const int error = testing::RaisedError([&] { value = NumericValue(text); });
+  FUZZ_CHECK(error == 0 || error == error::kTypeMismatch, "error %d", error);
   const Reference expected = ReferenceValue(text);
   const std::string shown(text.substr(0, 64));
   if (expected.mismatchKnown) {

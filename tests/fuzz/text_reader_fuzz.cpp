@@ -15,6 +15,7 @@
 #include "errors/run_error.h"
 #include "files/text_reader.h"
 #include "fuzz_check.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
@@ -82,15 +83,6 @@ std::vector<ReferenceLine> ReferenceLines(std::string_view bytes) {
   return lines;
 }
 
-int ErrorOf(TextReader& reader, std::string& target) {
-  try {
-    reader.ReadLine(target);
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
-
 }  // namespace
 }  // namespace setupcnv
 
@@ -115,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((atEndPattern >> (i % 32)) & 1) {
       FUZZ_CHECK(!reader.AtEnd(), "AtEnd before line %zu of %zu", i + 1, expected.size());
     }
-    const int error = ErrorOf(reader, line);
+    const int error = testing::RaisedError([&] { reader.ReadLine(line); });
     if (expected[i].tooLong) {
       FUZZ_CHECK(error == error::kIllegalFunctionCall, "line %zu: error %d, expected 5", i + 1,
                  error);
@@ -128,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                expected.size());
   }
   const std::string last = line;
-  FUZZ_CHECK(ErrorOf(reader, line) == error::kInputPastEndOfFile, "no error 62 after the end");
+  FUZZ_CHECK(testing::RaisedError([&] { reader.ReadLine(line); }) == error::kInputPastEndOfFile,
+             "no error 62 after the end");
   FUZZ_CHECK(line == last, "error 62 changed the target");
   FUZZ_CHECK(reader.AtEnd(), "not at the end after error 62");
   return 0;
