@@ -49,7 +49,7 @@ class ChoppedSource : public ByteSource {
 
 struct ReferenceLine {
   std::string text;
-  bool tooLong = false;  // error 5
+  bool too_long = false;  // error 5
 };
 
 // All the lines of `bytes`: a Ctrl-Z ends the data; CR ends a line and takes
@@ -62,23 +62,23 @@ std::vector<ReferenceLine> ReferenceLines(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::string line;
-    bool afterLf = false;
+    bool after_lf = false;
     while (at < bytes.size()) {
       const char c = bytes[at++];
       if (c == kNul) {
-        afterLf = false;
+        after_lf = false;
         continue;
       }
-      if (c == kCr && !afterLf) {
+      if (c == kCr && !after_lf) {
         if (at < bytes.size() && bytes[at] == kLf) ++at;
         break;
       }
       line.push_back(c);
-      afterLf = c == kLf;
+      after_lf = c == kLf;
     }
-    const bool tooLong = line.size() >= kLineLimit;
-    lines.push_back({std::move(line), tooLong});
-    if (tooLong) break;
+    const bool too_long = line.size() >= kLineLimit;
+    lines.push_back({std::move(line), too_long});
+    if (too_long) break;
   }
   return lines;
 }
@@ -89,26 +89,26 @@ std::vector<ReferenceLine> ReferenceLines(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace setupcnv;
   FuzzedDataProvider input(data, size);
-  const auto bufferSize = input.ConsumeIntegralInRange<std::size_t>(1, 600);
-  std::vector<std::size_t> readSizes(input.ConsumeIntegralInRange<std::size_t>(0, 4));
-  for (std::size_t& readSize : readSizes)
-    readSize = input.ConsumeIntegralInRange<std::size_t>(1, 1024);
-  const auto repeatByte = input.ConsumeIntegral<std::uint8_t>();
-  const std::size_t repeats = repeatByte < 240 ? 1 : 8 * (repeatByte - 239);
-  const auto atEndPattern = input.ConsumeIntegral<std::uint32_t>();
+  const auto buffer_size = input.ConsumeIntegralInRange<std::size_t>(1, 600);
+  std::vector<std::size_t> read_sizes(input.ConsumeIntegralInRange<std::size_t>(0, 4));
+  for (std::size_t& read_size : read_sizes)
+    read_size = input.ConsumeIntegralInRange<std::size_t>(1, 1024);
+  const auto repeat_byte = input.ConsumeIntegral<std::uint8_t>();
+  const std::size_t repeats = repeat_byte < 240 ? 1 : 8 * (repeat_byte - 239);
+  const auto at_end_pattern = input.ConsumeIntegral<std::uint32_t>();
   const std::string body = input.ConsumeRemainingBytesAsString();
   std::string bytes;
   for (std::size_t i = 0; i < repeats; ++i) bytes += body;
 
   const std::vector<ReferenceLine> expected = ReferenceLines(bytes);
-  TextReader reader(std::make_unique<ChoppedSource>(bytes, readSizes), bufferSize);
+  TextReader reader(std::make_unique<ChoppedSource>(bytes, read_sizes), buffer_size);
   std::string line = "before";
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if ((atEndPattern >> (i % 32)) & 1) {
+    if ((at_end_pattern >> (i % 32)) & 1) {
       FUZZ_CHECK(!reader.AtEnd(), "AtEnd before line %zu of %zu", i + 1, expected.size());
     }
     const int error = testing::RaisedError([&] { reader.ReadLine(line); });
-    if (expected[i].tooLong) {
+    if (expected[i].too_long) {
       FUZZ_CHECK(error == error::kIllegalFunctionCall, "line %zu: error %d, expected 5", i + 1,
                  error);
       return 0;  // the run ends there
