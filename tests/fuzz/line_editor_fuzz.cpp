@@ -37,7 +37,7 @@ class QuietDevice : public ConsoleDevice {
   void AwaitKey(const Console&) override { Unexpected(); }
   void DiscardKeys() override {}
   void Release(ReleaseMode) override {}
-  bool keys_redirected() const override { return false; }
+  bool has_display() const override { return false; }
 
   int bells = 0;
 
@@ -75,7 +75,7 @@ bool Same(const Screen& a, const Screen& b) {
 // scrolls that had happened by then.
 struct Run {
   std::vector<Place> cells;
-  std::vector<int> scrollsBefore;
+  std::vector<int> scrolls_before;
 };
 
 void LineEnd(Place& cursor, int& scrolls) {
@@ -91,13 +91,13 @@ void LineEnd(Place& cursor, int& scrolls) {
 Run Write(Place start, int count) {
   Run run;
   run.cells.reserve(static_cast<std::size_t>(count));
-  run.scrollsBefore.reserve(static_cast<std::size_t>(count));
+  run.scrolls_before.reserve(static_cast<std::size_t>(count));
   Place cursor = start;
   int scrolls = 0;
   for (int i = 0; i < count; ++i) {
     if (cursor.column > kColumns) LineEnd(cursor, scrolls);
     run.cells.push_back(cursor);
-    run.scrollsBefore.push_back(scrolls);
+    run.scrolls_before.push_back(scrolls);
     ++cursor.column;
   }
   return run;
@@ -105,8 +105,8 @@ Run Write(Place start, int count) {
 
 // A row of the text area written before `scrollsBefore` scrolls has since moved
 // up by the later ones; row 25 never moves.
-int RowNow(int row, int scrollsBefore, int scrolls) {
-  return row <= kTextAreaRows ? row - (scrolls - scrollsBefore) : row;
+int RowNow(int row, int scrolls_before, int scrolls) {
+  return row <= kTextAreaRows ? row - (scrolls - scrolls_before) : row;
 }
 
 bool IsTyped(const Key& key) {
@@ -160,18 +160,22 @@ class Call {
     int from = static_cast<int>(
         std::mismatch(now.begin(), now.end(), line_before_.begin(), line_before_.end()).first -
         now.begin());
-    if (static_cast<int>(now.size()) > longest_ && Lengthen(static_cast<int>(now.size()))) from = 0;
+    longest_ = std::max(longest_, static_cast<int>(now.size()));
+    // The cursor's cell counts as reached too: at the end of a line that fills
+    // its row it is the first cell of the next row.
+    if (Reach(std::max(longest_, editor_.position() + 1))) from = 0;
     CheckScreen(from);
     return step;
   }
 
  private:
-  // The echo now reaches `longest` cells; once it scrolls the screen, the
+  // The echo has now reached `reach` cells. Once that scrolls the screen, the
   // other text and the cells written so far move up with it, and the line's
   // cells have to be written again (true).
-  bool Lengthen(int longest) {
-    longest_ = longest;
-    const int scrolls = run_.scrollsBefore[static_cast<std::size_t>(longest - 1)];
+  bool Reach(int reach) {
+    if (reach <= reach_) return false;
+    reach_ = reach;
+    const int scrolls = run_.scrolls_before[static_cast<std::size_t>(reach - 1)];
     if (scrolls == scrolls_) return false;
     scrolls_ = scrolls;
     expected_ = before_;
@@ -181,23 +185,16 @@ class Call {
 
   Place PlaceNow(int i) const {
     const Place written = run_.cells[static_cast<std::size_t>(i)];
-    return {RowNow(written.row, run_.scrollsBefore[static_cast<std::size_t>(i)], scrolls_),
+    return {RowNow(written.row, run_.scrolls_before[static_cast<std::size_t>(i)], scrolls_),
             written.column};
   }
 
-  // Where the cursor stands after the echo's last cell.
-  Place EchoEnd() const {
-    if (longest_ == 0) return start_;
-    const Place last = run_.cells[static_cast<std::size_t>(longest_ - 1)];
-    return {last.row, last.column + 1};
-  }
-
   void CheckTyped(std::uint8_t code, const std::string& line, int position, bool insert,
-                  int bellsBefore, int bells) const {
+                  int bells_before, int bells) const {
     const std::string& now = editor_.line();
     const bool overwrite = !insert && position < static_cast<int>(line.size());
     if (!overwrite && line.size() == kMaxInputLine) {
-      FUZZ_CHECK(now == line && bells == bellsBefore + 1, "the 256th character was not refused");
+      FUZZ_CHECK(now == line && bells == bells_before + 1, "the 256th character was not refused");
       return;
     }
     FUZZ_CHECK(now.size() == line.size() + (overwrite ? 0 : 1), "typing gave %zu characters",
@@ -235,15 +232,8 @@ class Call {
     const std::string& line = editor_.line();
     const int position = editor_.position();
     const Place cursor{console_.cursor_row(), console_.cursor_column()};
-    const Place want = position < longest_ ? PlaceNow(position) : EchoEnd();
-    if (cursor.row == want.row && cursor.column == want.column) return;
-    // At the end of a line that stops at the end of a row, the cursor may wait
-    // in the pending-wrap state on that row instead of on the blank cell below.
-    const bool atRowEnd = position == static_cast<int>(line.size()) && want.column == 1 &&
-                          (position > 0 || start_.column > kColumns);
-    const Place above = position > 0 ? PlaceNow(position - 1)
-                                     : Place{RowNow(start_.row, 0, scrolls_), start_.column};
-    FUZZ_CHECK(atRowEnd && cursor.row == above.row && cursor.column == kColumns + 1,
+    const Place want = PlaceNow(position);
+    FUZZ_CHECK(cursor.row == want.row && cursor.column == want.column,
                "cursor at %d,%d, expected %d,%d (position %d of %zu from %d,%d)", cursor.row,
                cursor.column, want.row, want.column, position, line.size(), start_.row,
                start_.column);
@@ -264,10 +254,11 @@ class Call {
   const Place start_;
   const Screen before_;
   const std::uint8_t attribute_;
-  const Run run_;            // where the writing rules put the longest line there can be
-  int longest_ = 0;          // the longest the line has been: how far the echo reached
-  int scrolls_ = 0;          // the scrolls that echo needed
-  Screen expected_;          // what the screen should hold
+  const Run run_;    // where the writing rules put the longest line there can be, and its cursor
+  int longest_ = 0;  // the longest the line has been: how far the echo wrote
+  int reach_ = 0;    // cells the echo has reached, the cursor's included
+  int scrolls_ = 0;  // the scrolls that reach needed
+  Screen expected_;  // what the screen should hold
   std::string line_before_;  // the line before the key being checked
 };
 
@@ -307,13 +298,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   // Painting the screen costs more than most runs, so it is done once and copied.
   static QuietDevice device;
-  static const Console painted = [] {
+  static const Console kPainted = [] {
     Console console(device);
     PaintScreen(console);
     return console;
   }();
   device.bells = 0;
-  Console console(painted);
+  Console console(kPainted);
   console.SetColours(input.ConsumeIntegralInRange<std::int16_t>(0, 31),
                      input.ConsumeIntegralInRange<std::int16_t>(0, 15));
   const auto row = input.ConsumeIntegralInRange<std::int16_t>(1, kRows);
