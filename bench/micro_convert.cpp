@@ -1,6 +1,6 @@
 // Micro-benchmarks of the per-line work: ConvertSetupLine on full and short
-// lines, and NumericValue on the texts the race-number columns hold and on
-// longer numbers that take the slower paths.
+// lines, and NumericValue on the texts the race-number columns hold, on
+// longer forms, and on numbers of many digits or a large exponent.
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +80,7 @@ void RunNumericValue(benchmark::State& state, const std::string_view (&texts)[N]
 
 constexpr std::string_view kRaceNumberTexts[] = {"12", " 7", "7 ", "  ", "-3", "99", "&5", ".5"};
 constexpr std::string_view kLongTexts[] = {"123.456", "1.5E+1", "&HFF", "32767%", "1.2345@"};
-constexpr std::string_view kSlowTexts[] = {"12345678901234567890123", "1e-30", "1.5e300"};
+constexpr std::string_view kManyDigitTexts[] = {"12345678901234567890123", "1e-30", "1.5e300"};
 
 void BmNumericValueRaceNumber(benchmark::State& state) { RunNumericValue(state, kRaceNumberTexts); }
 BENCHMARK(BmNumericValueRaceNumber);
@@ -88,8 +88,8 @@ BENCHMARK(BmNumericValueRaceNumber);
 void BmNumericValueLonger(benchmark::State& state) { RunNumericValue(state, kLongTexts); }
 BENCHMARK(BmNumericValueLonger);
 
-void BmNumericValueBeyondFastPath(benchmark::State& state) { RunNumericValue(state, kSlowTexts); }
-BENCHMARK(BmNumericValueBeyondFastPath);
+void BmNumericValueManyDigits(benchmark::State& state) { RunNumericValue(state, kManyDigitTexts); }
+BENCHMARK(BmNumericValueManyDigits);
 
 }  // namespace
 }  // namespace setupcnv

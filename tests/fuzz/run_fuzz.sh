@@ -14,18 +14,19 @@ seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$build/tests/fuzz/long
 
-# An input longer than its target can use only costs time: the key decoder
-# reads at most about a thousand bytes, the line editor at most a thousand keys
-# (one or two bytes each), a name past 129 characters is refused at once, and a
-# number's reading has nothing new to show past a few dozen characters. The
-# text reader repeats its input, so a short one still reaches the line limit.
+# An input longer than its target can use only costs time. The key decoder
+# reads at most about a thousand bytes; the line editor takes one or two bytes
+# a key, and 800 bytes fill its line to the limit; a name past 129 characters
+# is refused at once; a number's reading has nothing new to show past a few
+# dozen characters; the text reader repeats its input, so a short one still
+# reaches the line limit.
 max_len() {
   case $1 in
     numeric_value) echo 128 ;;
     dos_name) echo 300 ;;
     key_decoder) echo 1200 ;;
-    line_editor) echo 1100 ;;
-    *) echo 2048 ;;
+    line_editor) echo 800 ;;
+    *) echo 1024 ;;
   esac
 }
 
@@ -54,5 +55,6 @@ for target in $targets; do
   printf '%-14s %14s %10s %8s %s\n' "$target" "${runs:-?}" "${rate:-?}" "$added" \
     "${finding:+$work/$target/$finding (see run.log)}"
 done
-echo "committed corpus: $(du -sk "$here/corpus" | cut -f1) KiB"
+echo "committed corpus: $(find "$here/corpus" -type f | wc -l) files," \
+  "$(find "$here/corpus" -type f -exec cat {} + | wc -c) bytes"
 exit $status
