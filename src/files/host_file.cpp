@@ -35,17 +35,20 @@ UniqueFd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // like one, a pipe or a device included; a directory is refused in both modes.
 void RequireFile(const UniqueFd& fd, bool regular_only) {
   struct stat status;
-  if (fstat(fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kOpen);
-  if (S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode)))
-    RaiseError(error::kPathFileAccessError);
+  if (fstat(fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
+  if (S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode))) {
+    ErrorContext context = HostContext(HostPathOf(fd.get()), S_ISDIR(status.st_mode) ? EISDIR : 0);
+    if (context.reason.empty()) context.reason = "not a regular file";
+    RaiseError(error::kPathFileAccessError, std::move(context));
+  }
   int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    RaiseHostError(errno, HostCall::kOpen);
+    RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
 }
 
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
-  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate);
+  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
 }
 
 }  // namespace
@@ -68,9 +71,10 @@ void UniqueFd::Reset() {
 
 UniqueFd OpenTextFile(const HostMatch& match) {
   if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
-  if (match.result == HostMatch::kMissingFile) RaiseError(error::kFileNotFound);
+  if (match.result == HostMatch::kMissingFile)
+    RaiseError(error::kFileNotFound, HostContext(match.path, ENOENT));
   UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
-  if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
+  if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(fd, false);
   return fd;
 }
@@ -102,10 +106,10 @@ RecordFile OpenRecordFile(const HostMatch& match) {
       file.writable = access.writable;
       break;
     }
-    if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen);
+    if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen, match.path);
     if (refusal == 0) refusal = errno;
   }
-  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
+  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(file.fd, true);
   if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;
@@ -130,7 +134,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   ssize_t count;
   do count = read(fd_, buffer, capacity);
   while (count < 0 && errno == EINTR);
-  if (count < 0) RaiseHostError(errno, HostCall::kRead);
+  if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd_));
   return static_cast<std::size_t>(count);
 }
 

@@ -104,6 +104,9 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
     RaiseError(error::kBadFileMode);
 
   HostMatch match = FindOnHost(dos_name, working ? *working : std::string());
+  // No host path can be had for a directory that is not there: the error names the DOS path.
+  if (match.result == HostMatch::kMissingDirectory)
+    RaiseError(error::kPathNotFound, HostContext(dos_name.text, ENOENT));
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
@@ -145,7 +148,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       entry->position_known = false;
-      RaiseHostError(errno, HostCall::kRead);
+      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry->fd.get()));
     }
     if (count == 0) break;
     got += static_cast<int>(count);
@@ -157,19 +160,34 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
   auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->writable) RaiseError(entry->write_refusal);
+  if (!entry->writable) {
+    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), 0);
+    context.reason = "open for reading only";
+    RaiseError(entry->write_refusal, std::move(context));
+  }
   Impl::Position(*entry, record, offset);
   // One write per record, straight to the file: a record written is on disk
-  // even if the process dies next.
-  ssize_t count;
-  do count = write(entry->fd.get(), area, length);
-  while (count < 0 && errno == EINTR);
-  if (count != length) {
+  // even if the process dies next. The host takes part of a write when the
+  // space runs out; the write of the rest then says why.
+  int written = 0;
+  int reason = 0;
+  while (written < length) {
+    ssize_t count = write(entry->fd.get(), area + written, length - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      reason = count < 0 ? errno : 0;
+      break;
+    }
+    written += static_cast<int>(count);
+  }
+  if (written != length) {
     entry->position_known = false;
-    int failure = count < 0 ? HostErrorNumber(errno, HostCall::kWrite) : error::kDiskFull;
+    int failure =
+        written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
+    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
     if (failure == error::kDiskFull) impl_->entries[number].reset();
-    RaiseError(failure);
+    RaiseError(failure, std::move(context));
   }
   Impl::Transferred(*entry, record, length);
 }
@@ -177,7 +195,8 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
 std::int32_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   struct stat status;
-  if (fstat(entry.fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kRead);
+  if (fstat(entry.fd.get(), &status) != 0)
+    RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
   // A DOS length is 32 bits; a longer host file shows its low 32 bits.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size));
 }

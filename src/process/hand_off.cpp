@@ -14,6 +14,7 @@
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
+#include "process/exec_failure.h"
 #include "process/process_end.h"
 
 namespace setupcnv {
@@ -42,8 +43,10 @@ std::string FindProgram(std::string_view name) {
     if (normalised.size() > kLongestProgramName) RaiseError(error::kBadFileName);
   }
   HostMatch match = FindOnHost(normalised);
+  const std::string first_path = match.path.empty() ? normalised : match.path;
   if (match.result != HostMatch::kFound && completed) match = FindOnHost(bare);
-  if (match.result != HostMatch::kFound) RaiseError(error::kFileNotFound);
+  if (match.result != HostMatch::kFound)
+    RaiseError(error::kFileNotFound, HostContext(first_path, ENOENT));
   std::string_view last = LastComponent(normalised);
   if (!completed && !EndsWith(last, ".EXE") && !EndsWith(last, ".COM") && !EndsWith(last, "."))
     RaiseError(error::kBadFileMode);
@@ -53,14 +56,19 @@ std::string FindProgram(std::string_view name) {
 // Everything that can be checked before the point of no return.
 void CheckProgram(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram);
+  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
   struct stat info {};
   int status = fstat(fd, &info) == 0 ? 0 : errno;
   close(fd);
-  if (status != 0) RaiseHostError(status, HostCall::kOpenProgram);
-  if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError);
-  if (!S_ISREG(info.st_mode)) RaiseError(error::kBadFileMode);
-  if (access(path.c_str(), X_OK) != 0) RaiseError(error::kPathFileAccessError);
+  if (status != 0) RaiseHostError(status, HostCall::kOpenProgram, path);
+  if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError, HostContext(path, EISDIR));
+  if (!S_ISREG(info.st_mode)) {
+    ErrorContext context = HostContext(path, 0);
+    context.reason = "not a regular file";
+    RaiseError(error::kBadFileMode, std::move(context));
+  }
+  if (access(path.c_str(), X_OK) != 0)
+    RaiseError(error::kPathFileAccessError, HostContext(path, errno));
 }
 
 void ResetSignals() {
@@ -74,7 +82,8 @@ void ResetSignals() {
 }
 
 // Past the point of no return a failure can no longer be a numbered error.
-[[noreturn]] void LoadFailed(int reason) {
+[[noreturn]] void LoadFailed(int reason, const std::string& path) {
+  if (!HasDisplay()) WriteAll(STDERR_FILENO, ExecFailureLine(path, reason));
   if (reason == ENOMEM) std::_Exit(kNoMemoryExitCode);
   std::string_view code = "R6005", text = "- not enough memory on exec";
   if (reason == ENOEXEC) code = "R6006", text = "- bad format on exec";
@@ -106,7 +115,7 @@ void HandOff(Process& process, std::string_view name) {
   arguments.push_back(nullptr);
   ResetSignals();
   execve(path.c_str(), arguments.data(), process.envp);
-  LoadFailed(errno);
+  LoadFailed(errno, path);
 }
 
 }  // namespace setupcnv

@@ -4,6 +4,7 @@
 // was started.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,20 @@ struct SetupLineFields {
   std::string race_number = " 1";
 };
 std::string SetupLine(const SetupLineFields& fields);
+
+// What a run without a terminal did.
+struct HeadlessOutcome {
+  int status = -1;  // exit code, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Starts setupcnv in the workspace in its own session (so it has no
+// controlling terminal), with `keys` as its standard input, and collects what
+// it writes. `in_child` runs in the child just before the program starts (a
+// resource limit, say).
+HeadlessOutcome RunHeadless(const Workspace& workspace, const std::string& keys,
+                            const std::function<void()>& in_child = {});
 
 class TmuxSession;
 // The glyphs of `length` cells from (row, column) on.
