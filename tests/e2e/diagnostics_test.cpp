@@ -11,11 +11,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "e2e/workspace.h"
+#include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
@@ -61,7 +63,7 @@ TEST_F(DiagnosticsTest, ConversionErrorNamesFileLineColumnsAndText) {
       {"typed name", "OTHER.TXT", Lines({Race(".\x01"), Race("D%")}), "other.txt\n ", 13,
        "other.txt:2: columns 229-230 (race number) \"D%\": error 13 Type mismatch", 1},
       {"a line too long to read", "SETUP.TXT", Lines({Race(" 1"), std::string(40000, 'x')}), "\n ",
-       5, "SETUP.TXT:2: error 5 Illegal function call", 1},
+       5, "SETUP.TXT:2: error 5 Illegal function call (a line of 32767 characters or more)", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,6 +74,24 @@ TEST_F(DiagnosticsTest, ConversionErrorNamesFileLineColumnsAndText) {
     EXPECT_EQ(outcome.err, ErrorLine(c.error) + c.diagnostic + "\n");
     EXPECT_EQ(workspace_.Read("racesetu.fil").size(), c.records * kRecord);
   }
+}
+
+// setupchk reads and converts as the run does, so its report line for the line
+// that stops a run is the run's own diagnostic, and its count of records is
+// what the run appends.
+TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
+  workspace_.Write("SETUP.TXT", Lines({Race(" 1"), Race("\t5"), Race("+&"), Race("-%")}));
+  const std::string check = "cd " + ShellQuote(workspace_.path()) + " && " +
+                            ShellQuote(BinaryPath("tools/setupchk")) + " > check.txt";
+  ASSERT_EQ(std::system(check.c_str()), 1 << 8);
+  const std::string report = workspace_.Read("check.txt");
+  HeadlessOutcome outcome = RunHeadless(workspace_, "\n ");
+  EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+  const std::string diagnostic = outcome.err.substr(ErrorLine(13).size());
+  ASSERT_FALSE(diagnostic.empty()) << outcome.err;
+  EXPECT_TRUE(report.starts_with(diagnostic)) << report;
+  EXPECT_NE(report.find("2 records a run would append"), std::string::npos) << report;
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecord);
 }
 
 std::string UpperCase(std::string text) {
