@@ -9,6 +9,8 @@
 #include <new>
 #include <optional>
 
+#include "errors/error_scope.h"
+#include "errors/quoted_text.h"
 #include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/dos_name.h"
@@ -95,7 +97,11 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   std::optional<std::string> working = HostWorkingDirectory();
   std::optional<std::string> current_directory;
   if (working) current_directory = CurrentDirectoryText(*working);
-  DosName dos_name = ParseDosName(name, current_directory);
+  DosName dos_name = [&] {
+    // A name the rules refuse has no host path to show: the error names it as given.
+    ErrorScope given([&] { return QuotedText(name); });
+    return ParseDosName(name, current_directory);
+  }();
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "errors/quoted_text.h"
 #include "record/setup_line.h"
 
 namespace setupcnv {
@@ -15,9 +16,5 @@ namespace setupcnv {
 std::string SetupLineWhere(std::string_view file_name, std::int64_t line_number);
 
 std::string ColumnsWhere(const SetupColumns& columns, std::string_view line);
-
-// The bytes in double quotes, with a quote, a backslash, control bytes and
-// bytes from 0x80 up written as escapes, so a message never garbles a terminal.
-std::string QuotedText(std::string_view bytes);
 
 }  // namespace setupcnv

@@ -124,12 +124,6 @@ void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
   } while (files.AtEndOfFile(kSetupFile) == 0);
 }
 
-void OpenSetupFile(FileTable& files, const RunState& run) {
-  // A name the rules refuse has no host path to show; the typed name says which it was.
-  ErrorScope name([&] { return run.setup_file_name; });
-  files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, file_mode::kTextInput);
-}
-
 }  // namespace
 
 void RunSequence(Console& console, FileTable& files) {
@@ -138,7 +132,7 @@ void RunSequence(Console& console, FileTable& files) {
   ReadConfig(files, run.config, run.data_dir, run.setup_count);
   DrawWindow(console, run.window);
   AskForSetupFile(console, run);
-  OpenSetupFile(files, run);
+  files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, file_mode::kTextInput);
   console.MoveCursor(kInputFieldRow, kTypingColumn);
   console.WriteText(run.setup_file_name);
   ConvertSetupFile(console, files, run);

@@ -138,6 +138,21 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
          return UpperCase(w.DosPath()) +
                 "\\NO\\RACELINE.FIL: error 76 Path not found (No such file or directory)";
        }},
+      // A name the rules refuse has no host path: the line shows the name as the program had it.
+      {"a typed name the rules refuse",
+       [](const Workspace&) {},
+       {},
+       "ot+her.txt\n",
+       64,
+       [](const Workspace&) { return std::string("\"ot+her.txt\": error 64 Bad file name"); }},
+      {"a data directory the rules refuse",
+       [](const Workspace& w) { w.WriteConfig(w.DosPath() + "\\", "A+"); },
+       {},
+       "",
+       64,
+       [](const Workspace& w) {
+         return "\"" + w.DosPath() + "\\A+\\raceline.fil\": error 64 Bad file name";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,7 +38,7 @@ std::string Dos(const std::vector<std::string>& lines) {
 // fwconfig.sys: the whole record, with codes and a stamp.
 const std::string kConfig = [] {
   std::string record(106, '\0');
-  record.replace(0, 20, std::string(20, ' '));
+  record.replace(0, 22, std::string(22, ' '));  // RootDir and SubDir blank: the data files here
   record[48] = 'A';
   record[49] = 'B';
   record[88] = static_cast<char>(0xCC);
@@ -46,9 +46,18 @@ const std::string kConfig = [] {
   return record;
 }();
 
-const std::string kNoConfigNote =
+// A run creates fwconfig.sys empty, and its data directory of zero bytes then breaks the name
+// rules.
+const std::string kNoConfigNotes =
     "fwconfig.sys: note: not found; a run would create it empty, so the lines are converted "
-    "with its zero bytes: codes NUL, stamp 0\n";
+    "with its zero bytes: codes NUL, stamp 0\n"
+    "fwconfig.sys: note: a run would stop before it reads the setup file: \"" +
+    [] {
+      std::string zeros;
+      for (int i = 0; i < 22; ++i) zeros += "\\x00";
+      return zeros;
+    }() +
+    "\\raceline.fil\": error 64 Bad file name\n";
 
 struct Result {
   int exit_code;
@@ -193,7 +202,7 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
       {"a host path", "races-of-the-day.txt", kConfig, "fwconfig.sys", "races-of-the-day.txt",
        "races-of-the-day.txt: " + summary},
       {"no fwconfig.sys: a run would create it", "SETUP.TXT", std::nullopt, "", "",
-       kNoConfigNote + "SETUP.TXT: " + summary},
+       kNoConfigNotes + "SETUP.TXT: " + summary},
       {"a short configuration", "SETUP.TXT", kConfig.substr(0, 50), "other.sys",
        "--config other.sys",
        "other.sys: note: 50 of the record's 106 bytes; the rest read as zero bytes, as in a run\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config_stage.h"
 #include "errors/run_error.h"
 #include "host_input.h"
 #include "setup_check.h"
@@ -28,7 +29,8 @@ constexpr std::string_view kHelp =
     "                 exactly is looked up as a run looks up a typed name.\n"
     "  --config FILE  the configuration whose codes and stamp the conversion uses;\n"
     "                 fwconfig.sys here by default. When that is missing, a run\n"
-    "                 would create it empty, and its zero bytes are used.\n"
+    "                 would create it empty, and its zero bytes are used. A\n"
+    "                 note says when a run would stop before the setup file.\n"
     "  --strict       warnings count as errors for the exit code\n"
     "  --quiet        print the summary line only\n"
     "  --help         print this help\n"
@@ -94,16 +96,20 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return options;
 }
 
-void ConfigNote(const ConfigInput& config) {
+void ConfigNotes(const ConfigInput& config) {
+  const std::string name = config.path.empty() ? "fwconfig.sys" : config.path;
   if (config.path.empty()) {
-    PrintLine(
-        "fwconfig.sys: note: not found; a run would create it empty, so the lines are "
-        "converted with its zero bytes: codes NUL, stamp 0");
+    PrintLine(name +
+              ": note: not found; a run would create it empty, so the lines are converted with "
+              "its zero bytes: codes NUL, stamp 0");
   } else if (config.length < kConfigRecordLength) {
-    PrintLine(config.path + ": note: " + std::to_string(config.length) + " of the record's " +
+    PrintLine(name + ": note: " + std::to_string(config.length) + " of the record's " +
               std::to_string(kConfigRecordLength) +
               " bytes; the rest read as zero bytes, as in a run");
   }
+  if (const std::optional<RunError> error = ConfigStageError(config.record))
+    PrintLine(name +
+              ": note: a run would stop before it reads the setup file: " + DiagnosticLine(*error));
 }
 
 void StopLine(const std::string& name, const CheckSummary& summary) {
@@ -143,7 +149,7 @@ int Main(int argc, char** argv) {
     }
   }
 
-  if (!options->quiet) ConfigNote(config);
+  if (!options->quiet) ConfigNotes(config);
   const CheckSummary summary =
       CheckSetupFile(options->setup_file, setup.bytes, config.record, [&](const std::string& line) {
         if (!options->quiet) PrintLine(line);
