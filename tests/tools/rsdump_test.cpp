@@ -174,8 +174,8 @@ TEST_F(RsdumpTest, BlocksFitEightyColumns) {
 
 TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
   const std::string path = Write("racesetu.fil", kFirst + kSecond + std::string(100, 'x'));
-  for (const std::string options : {"", "--wide", "--csv", "--json"}) {
-    const Result result = Run(options + " " + path);
+  for (const std::string_view options : {"", "--wide", "--csv", "--json"}) {
+    const Result result = Run(std::string(options).append(" ").append(path));
     EXPECT_EQ(result.exit_code, 2) << options;
     EXPECT_NE(result.out.find("Newmkt 8"), std::string::npos) << options;
     EXPECT_NE(result.out.find("Ascot"), std::string::npos) << options;
