@@ -25,8 +25,8 @@ constexpr std::string_view kErrorTail = " occured please contact Support BBS ";
 
 // Without a screen, a batch user would never learn why the run stopped, nor
 // where: the line of the setup file, the host file and the host's reason.
-void WriteDiagnostic(std::string_view diagnostic) {
-  if (HasDisplay() || diagnostic.empty()) return;
+void WriteDiagnostic(const Process& process, std::string_view diagnostic) {
+  if (process.console.device().has_display() || diagnostic.empty()) return;
   std::string line(diagnostic);
   line += '\n';
   WriteAll(STDERR_FILENO, line);
@@ -40,12 +40,12 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
   console.WriteInt(trap.error_number);
   console.WriteLine(kErrorTail);
   // (Error numbers are positive, so WriteInt's sign position is a space.)
-  if (!HasDisplay()) {
+  if (!console.device().has_display()) {
     std::string line(kErrorLead);
     line.append(" ").append(std::to_string(trap.error_number)).append(" ");
     line.append(kErrorTail).append("\n");
     WriteAll(STDERR_FILENO, line);
-    WriteDiagnostic(trap.diagnostic);
+    WriteDiagnostic(process, trap.diagnostic);
   }
 }
 
@@ -75,7 +75,7 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
     }
   } catch (const RunError& error) {
     // Raised inside the trap (above all by a failing hand-off): never trapped again.
-    WriteDiagnostic(DiagnosticLine(error));
+    WriteDiagnostic(process, DiagnosticLine(error));
     FatalEnd(process, error);
   } catch (const BreakRequest&) {
     BreakEnd(process);
