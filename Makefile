@@ -40,7 +40,7 @@ test-fuzz: deps-test
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 
-# clang-tidy over src/ with the checks in .clang-tidy; any finding fails.
+# clang-tidy over src/, tools/, tests/ and bench/ with the checks in .clang-tidy; any finding fails.
 tidy:
 	cmake --preset default >/dev/null
 	ctest --preset default -R '^clang_tidy$$'
