@@ -101,7 +101,10 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
     RaiseError(error::kBadFileMode);
 
-  HostMatch match = FindOnHost(dos_name, working ? *working : std::string());
+  // A record file may be written, so a look-alike must never stand in for it.
+  HostMatch match = FindOnHost(
+      dos_name, working ? *working : std::string(),
+      mode == file_mode::kTextInput ? FileMatch::kShortFormToo : FileMatch::kLetterCaseOnly);
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;

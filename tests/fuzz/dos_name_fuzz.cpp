@@ -114,16 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const DosName& dos = *parsed;
-  FUZZ_CHECK(dos.text.size() <= 129, "%zu characters", dos.text.size());
+  FUZZ_CHECK(dos.counted_length <= 129, "%zu characters", dos.counted_length);
   FUZZ_CHECK(!dos.components.empty(), "no component");
   std::string joined = "C:";
   for (std::size_t i = 0; i < dos.components.size(); ++i) {
     joined += '\\' + dos.components[i].name;
-    if (i >= dos.workingComponents && !dos.components[i].name.empty())
+    if (i >= dos.working_components && !dos.components[i].name.empty())
       CheckRuledComponent(dos.components[i], i + 1 == dos.components.size());
   }
   FUZZ_CHECK(joined == dos.text, "components do not make %s", dos.text.c_str());
-  FUZZ_CHECK(dos.workingComponents <= dos.components.size(), "working components");
+  FUZZ_CHECK(dos.working_components <= dos.components.size(), "working components");
 
   const Outcome again = Normalise(dos.text, currentDirectory);
   FUZZ_CHECK(again == outcome, "%s normalises to %s (error %d)", dos.text.c_str(),
