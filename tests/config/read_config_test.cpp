@@ -12,6 +12,7 @@
 
 #include "config/data_files.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using ::setupcnv::testing::RaisedError;
 using ::setupcnv::testing::ScratchDirectory;
 
 // The names in a directory of the scratch directory.
@@ -100,17 +102,11 @@ Outcome ReadConfigIn(const std::string& directory, bool append = false) {
     {
       FileTable files;
       ConfigRecord config;
-      try {
-        ReadConfig(files, config, outcome.data_dir, outcome.setup_count);
-      } catch (const RunError& error) {
-        outcome.error = error.number();
-      }
+      outcome.error =
+          RaisedError([&] { ReadConfig(files, config, outcome.data_dir, outcome.setup_count); });
       outcome.config.assign(config.bytes.begin(), config.bytes.end());
-      try {
-        files.FileLength(8);
-      } catch (const RunError& error) {
-        outcome.config_closed = error.number() == error::kBadFileNameOrNumber;
-      }
+      outcome.config_closed =
+          RaisedError([&] { files.FileLength(8); }) == error::kBadFileNameOrNumber;
       if (append && outcome.error == 0) {
         const std::string record(253, 'R');
         files.WriteRecord(file_number::kRaceSetup, outcome.setup_count + 1,

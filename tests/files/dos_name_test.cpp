@@ -7,9 +7,12 @@
 
 #include "errors/run_error.h"
 #include "files/current_directory.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
+
+using testing::RaisedError;
 
 struct NameCase {
   std::string name;
@@ -129,12 +132,8 @@ TEST_P(NormaliseNameTest, GivesTheTextOrTheError) {
                                    : std::nullopt);
   };
   if (c.error != 0) {
-    try {
-      std::string text = normalise(c.name);
-      ADD_FAILURE() << "gave " << text << " instead of error " << c.error;
-    } catch (const RunError& raised) {
-      EXPECT_EQ(raised.number(), c.error);
-    }
+    std::string text;
+    EXPECT_EQ(RaisedError([&] { text = normalise(c.name); }), c.error) << "gave " << text;
     return;
   }
   std::string text = normalise(c.name);
@@ -150,12 +149,8 @@ TEST(NormaliseNameTest, RefusesEachForbiddenCharacter) {
   forbidden += '\0';
   for (char c : forbidden) {
     std::string name = "AB" + std::string(1, c) + "C";
-    try {
-      NormaliseName(name, "C:\\");
-      ADD_FAILURE() << "accepted code " << int(c);
-    } catch (const RunError& raised) {
-      EXPECT_EQ(raised.number(), error::kBadFileName) << "code " << int(c);
-    }
+    EXPECT_EQ(RaisedError([&] { NormaliseName(name, "C:\\"); }), error::kBadFileName)
+        << "code " << int(c);
   }
 }
 

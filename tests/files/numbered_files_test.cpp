@@ -14,23 +14,15 @@
 
 #include "errors/run_error.h"
 #include "files/current_directory.h"
+#include "support/raised_error.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
 namespace {
 
 using testing::InChild;
+using testing::RaisedError;
 using testing::ScratchDirectory;
-
-template <typename Operation>
-int ErrorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const RunError& raised) {
-    return raised.number();
-  }
-  return 0;
-}
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -189,7 +181,7 @@ TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
   files_.ReadLine(10, line);
   EXPECT_EQ(line, "RACE 2");
   EXPECT_EQ(files_.AtEndOfFile(10), -1);
-  EXPECT_EQ(ErrorOf([&] { files_.ReadLine(10, line); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(RaisedError([&] { files_.ReadLine(10, line); }), error::kInputPastEndOfFile);
   EXPECT_EQ(line, "RACE 2");
   EXPECT_EQ(files_.AtEndOfFile(10), -1) << "still open";
   files_.ReadLine(11, line);
@@ -209,9 +201,10 @@ TEST_F(FileTableTest, ADirectoryIsNoFile) {
   dir_.MakeDirectory("sub");
   for (const std::string& name : {Name("sub"), Name("sub\\"), Name("")})
     for (int mode : {file_mode::kTextInput, file_mode::kRecordAccess})
-      EXPECT_EQ(ErrorOf([&] { files_.OpenFile(name, 1, -1, mode); }), error::kPathFileAccessError)
+      EXPECT_EQ(RaisedError([&] { files_.OpenFile(name, 1, -1, mode); }),
+                error::kPathFileAccessError)
           << name << " in mode " << mode;
-  EXPECT_EQ(ErrorOf([&] { files_.FileLength(1); }), error::kBadFileNameOrNumber) << "left free";
+  EXPECT_EQ(RaisedError([&] { files_.FileLength(1); }), error::kBadFileNameOrNumber) << "left free";
 }
 
 TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
@@ -243,10 +236,11 @@ TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
       {Name("x.fil"), 1, 2, 2, error::kBadFileMode},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { files_.OpenFile(c.name, c.number, c.record_length, c.mode); }), c.error)
+    EXPECT_EQ(RaisedError([&] { files_.OpenFile(c.name, c.number, c.record_length, c.mode); }),
+              c.error)
         << c.name << " as " << c.number;
     if (c.number >= 1 && c.number <= 255 && c.number != 3) {
-      EXPECT_EQ(ErrorOf([&] { files_.FileLength(c.number); }), error::kBadFileNameOrNumber)
+      EXPECT_EQ(RaisedError([&] { files_.FileLength(c.number); }), error::kBadFileNameOrNumber)
           << c.number << " stays free";
     }
   }
@@ -261,10 +255,10 @@ TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
   files_.OpenFile(Name("setup.txt"), 10, -1, file_mode::kTextInput);
   std::vector<std::uint8_t> area(32767);
   auto read = [&](int number, std::int32_t record, int length) {
-    return ErrorOf([&] { files_.ReadRecord(number, record, area.data(), length); });
+    return RaisedError([&] { files_.ReadRecord(number, record, area.data(), length); });
   };
   auto write = [&](int number, std::int32_t record, int length) {
-    return ErrorOf([&] { files_.WriteRecord(number, record, area.data(), length); });
+    return RaisedError([&] { files_.WriteRecord(number, record, area.data(), length); });
   };
   using Transfer = std::function<int(int, std::int32_t, int)>;
   for (const Transfer& transfer : {Transfer(read), Transfer(write)}) {
@@ -279,22 +273,22 @@ TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
   EXPECT_EQ(read(5, 131077, 1), 0);
   EXPECT_EQ(area[0], 0);
   std::string line;
-  EXPECT_EQ(ErrorOf([&] { files_.FileLength(4); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(ErrorOf([&] { files_.ReadLine(4, line); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(ErrorOf([&] { files_.AtEndOfFile(256); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(ErrorOf([&] { files_.ReadLine(3, line); }), error::kBadFileMode);
-  EXPECT_EQ(ErrorOf([&] { files_.AtEndOfFile(3); }), error::kBadFileMode);
+  EXPECT_EQ(RaisedError([&] { files_.FileLength(4); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(RaisedError([&] { files_.ReadLine(4, line); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(RaisedError([&] { files_.AtEndOfFile(256); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(RaisedError([&] { files_.ReadLine(3, line); }), error::kBadFileMode);
+  EXPECT_EQ(RaisedError([&] { files_.AtEndOfFile(3); }), error::kBadFileMode);
 }
 
 TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
   for (int number : {1, 2, 3}) files_.OpenFile(Name("f.fil"), number, 2, file_mode::kRecordAccess);
   files_.CloseFiles({8, 0, 256});
   files_.CloseFiles({2});
-  EXPECT_EQ(ErrorOf([&] { files_.FileLength(2); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(RaisedError([&] { files_.FileLength(2); }), error::kBadFileNameOrNumber);
   EXPECT_EQ(files_.FileLength(1), 0);
   files_.CloseFiles();
   for (int number : {1, 3})
-    EXPECT_EQ(ErrorOf([&] { files_.FileLength(number); }), error::kBadFileNameOrNumber);
+    EXPECT_EQ(RaisedError([&] { files_.FileLength(number); }), error::kBadFileNameOrNumber);
   files_.OpenFile(Name("f.fil"), 1, 2, file_mode::kRecordAccess);
 }
 
@@ -316,9 +310,10 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
                                                  std::vector<std::uint8_t>(253, '3')};
     files.WriteRecord(3, 1, records[0].data(), 253);
     files.WriteRecord(3, 2, records[1].data(), 253);
-    int raised = ErrorOf([&] { files.WriteRecord(3, 3, records[2].data(), 253); });
+    int raised = RaisedError([&] { files.WriteRecord(3, 3, records[2].data(), 253); });
     if (raised != error::kDiskFull) return "raised " + std::to_string(raised);
-    if (ErrorOf([&] { files.FileLength(3); }) != error::kBadFileNameOrNumber) return "still open";
+    if (RaisedError([&] { files.FileLength(3); }) != error::kBadFileNameOrNumber)
+      return "still open";
     files.OpenFile(name, 3, 253, file_mode::kRecordAccess);
     return "";
   });
@@ -344,8 +339,8 @@ TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
     rlimit handles{rlim_t(lowest_free), rlim_t(lowest_free)};
     if (setrlimit(RLIMIT_NOFILE, &handles) != 0) return "no limit";
     FileTable files;
-    int text = ErrorOf([&] { files.OpenFile(names[0], 10, -1, file_mode::kTextInput); });
-    int record = ErrorOf([&] { files.OpenFile(names[1], 3, 253, file_mode::kRecordAccess); });
+    int text = RaisedError([&] { files.OpenFile(names[0], 10, -1, file_mode::kTextInput); });
+    int record = RaisedError([&] { files.OpenFile(names[1], 3, 253, file_mode::kRecordAccess); });
     if (text != error::kTooManyFiles || record != error::kTooManyFiles)
       return "raised " + std::to_string(text) + " and " + std::to_string(record);
     return "";
@@ -372,10 +367,10 @@ TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
     files.ReadRecord(8, 1, area.data(), 106);
     if (Text(area) != record) return "read " + Text(area);
     std::vector<std::uint8_t> other(106, 'X');
-    int raised = ErrorOf([&] { files.WriteRecord(8, 1, other.data(), 106); });
+    int raised = RaisedError([&] { files.WriteRecord(8, 1, other.data(), 106); });
     if (raised != error::kPathFileAccessError) return "write raised " + std::to_string(raised);
     if (files.FileLength(8) != 106) return "not open any more";
-    raised = ErrorOf([&] { files.OpenFile(in_locked, 3, 253, file_mode::kRecordAccess); });
+    raised = RaisedError([&] { files.OpenFile(in_locked, 3, 253, file_mode::kRecordAccess); });
     if (raised != error::kPathFileAccessError) return "create raised " + std::to_string(raised);
     return "";
   });

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
+
+using testing::RaisedError;
 
 // Hands out `bytes` at most `piece` at a time, so that line ends fall across refills.
 class MemorySource final : public ByteSource {
@@ -39,15 +42,6 @@ struct Reader {
   int reads = 0;
   TextReader text;
 };
-
-int ErrorOf(TextReader& text, std::string& target) {
-  try {
-    text.ReadLine(target);
-  } catch (const RunError& raised) {
-    return raised.number();
-  }
-  return 0;
-}
 
 // Reads as the run does: a line while the file is not at its end.
 std::vector<std::string> LinesOf(TextReader& text) {
@@ -122,7 +116,7 @@ TEST_P(LineSplitTest, ReadsTheLinesOfTheTable) {
     Reader reader(GetParam().bytes, buffer_size);
     EXPECT_EQ(LinesOf(reader.text), GetParam().lines) << "buffer of " << buffer_size;
     std::string target = "kept";
-    EXPECT_EQ(ErrorOf(reader.text, target), error::kInputPastEndOfFile);
+    EXPECT_EQ(RaisedError([&] { reader.text.ReadLine(target); }), error::kInputPastEndOfFile);
     EXPECT_EQ(target, "kept");
     EXPECT_TRUE(reader.text.AtEnd());
   }
@@ -157,7 +151,8 @@ TEST(TextReaderTest, ALineReachingTheLimitIsAnIllegalFunctionCall) {
   for (const Case& c : cases) {
     Reader reader(c.bytes, 512, 300);
     std::string line;
-    EXPECT_EQ(ErrorOf(reader.text, line), c.error) << c.bytes.size() << " bytes";
+    EXPECT_EQ(RaisedError([&] { reader.text.ReadLine(line); }), c.error)
+        << c.bytes.size() << " bytes";
     if (c.error == 0) {
       EXPECT_EQ(line.size(), 32766u);
     }

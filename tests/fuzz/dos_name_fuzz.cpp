@@ -12,9 +12,14 @@
 #include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "fuzz_check.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
+
+constexpr char kDeepDirectory[] =
+    "C:\\a\\bb\\ccc\\dddd\\eeeee\\ffffff\\ggggggg\\hhhhhhhh\\iiiiiiiii\\jjjjjjjjjj\\kkkkkkkkkkk"
+    "\\llllllllllll\\mmmmmmmmmmmmm\\nnnnnnnnnnnnnn";
 
 // Current-directory texts as the host gives them: the root, names that keep
 // the rules and names that do not (long, lower case, dotted, forbidden characters).
@@ -27,8 +32,7 @@ constexpr std::optional<std::string_view> kCurrentDirectories[] = {
     "C:\\home\\al\\.racing",
     "C:\\home\\al\\furlong works",
     "C:\\srv\\races+results;old",
-    "C:\\a\\bb\\ccc\\dddd\\eeeee\\ffffff\\ggggggg\\hhhhhhhh\\iiiiiiiii\\jjjjjjjjjj\\kkkkkkkkkkk"
-    "\\llllllllllll\\mmmmmmmmmmmmm\\nnnnnnnnnnnnnn",
+    kDeepDirectory,
 };
 
 struct Outcome {
@@ -37,12 +41,11 @@ struct Outcome {
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-Outcome Normalise(std::string_view name, std::optional<std::string_view> currentDirectory) {
-  try {
-    return {NormaliseName(name, currentDirectory)};
-  } catch (const RunError& error) {
-    return {"", error.number()};
-  }
+Outcome Normalise(std::string_view name, std::optional<std::string_view> current_directory) {
+  Outcome outcome;
+  outcome.error =
+      testing::RaisedError([&] { outcome.text = NormaliseName(name, current_directory); });
+  return outcome;
 }
 
 std::string WithBackslashes(std::string_view name) {
@@ -91,21 +94,16 @@ void CheckRuledComponent(const DosComponent& component, bool last) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace setupcnv;
   FuzzedDataProvider input(data, size);
-  const auto currentDirectory = input.PickValueInArray(kCurrentDirectories);
+  const auto current_directory = input.PickValueInArray(kCurrentDirectories);
   const std::string name = input.ConsumeRemainingBytesAsString();
 
   std::optional<DosName> parsed;
-  int error = 0;
-  try {
-    parsed = ParseDosName(name, currentDirectory);
-  } catch (const RunError& raised) {
-    error = raised.number();
-  }
+  const int error = testing::RaisedError([&] { parsed = ParseDosName(name, current_directory); });
   const Outcome outcome = parsed ? Outcome{parsed->text} : Outcome{"", error};
 
-  FUZZ_CHECK(Normalise(WithBackslashes(name), currentDirectory) == outcome, "separators");
-  FUZZ_CHECK(Normalise(UpperCase(name), currentDirectory) == outcome, "upper case");
-  FUZZ_CHECK(Normalise(LowerCase(name), currentDirectory) == outcome, "lower case");
+  FUZZ_CHECK(Normalise(WithBackslashes(name), current_directory) == outcome, "separators");
+  FUZZ_CHECK(Normalise(UpperCase(name), current_directory) == outcome, "upper case");
+  FUZZ_CHECK(Normalise(LowerCase(name), current_directory) == outcome, "lower case");
   if (!parsed) {
     FUZZ_CHECK(error == error::kBadFileNameOrNumber || error == error::kBadFileName ||
                    error == error::kDeviceUnavailable,
@@ -125,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(joined == dos.text, "components do not make %s", dos.text.c_str());
   FUZZ_CHECK(dos.working_components <= dos.components.size(), "working components");
 
-  const Outcome again = Normalise(dos.text, currentDirectory);
+  const Outcome again = Normalise(dos.text, current_directory);
   FUZZ_CHECK(again == outcome, "%s normalises to %s (error %d)", dos.text.c_str(),
              again.text.c_str(), again.error);
   return 0;

@@ -42,9 +42,9 @@ struct Setup {
   std::vector<KeyString> keys;
   KeyDecoder narrow{{}, false};  // fresh decoders over `keys`, copied for each run
   KeyDecoder utf8{{}, true};
-  std::map<std::string, Key> byBytes;  // the key each escape string means; later entries win
-  std::vector<std::string> escapeStrings;
-  std::set<std::uint8_t> scanCodes;
+  std::map<std::string, Key> by_bytes;  // the key each escape string means; later entries win
+  std::vector<std::string> escape_strings;
+  std::set<std::uint8_t> scan_codes;
 };
 
 Setup MakeSetup(std::uint8_t extras) {
@@ -53,11 +53,11 @@ Setup MakeSetup(std::uint8_t extras) {
   for (std::size_t i = 0; i < kTerminfoLike.size(); ++i)
     if ((extras >> i) & 1) setup.keys.push_back(kTerminfoLike[i]);
   for (const KeyString& key : setup.keys) {
-    if (key.key.extended) setup.scanCodes.insert(key.key.code);
+    if (key.key.extended) setup.scan_codes.insert(key.key.code);
     if (key.bytes.size() < 2 || key.bytes[0] != '\x1b') continue;
-    setup.byBytes[key.bytes] = key.key;
+    setup.by_bytes[key.bytes] = key.key;
   }
-  for (const auto& [bytes, key] : setup.byBytes) setup.escapeStrings.push_back(bytes);
+  for (const auto& [bytes, key] : setup.by_bytes) setup.escape_strings.push_back(bytes);
   setup.narrow = KeyDecoder(setup.keys, false);
   setup.utf8 = KeyDecoder(setup.keys, true);
   return setup;
@@ -94,7 +94,7 @@ void FeedInPieces(KeyDecoder& decoder, std::string_view bytes, FuzzedDataProvide
 
 void CheckValid(const Setup& setup, const std::vector<Key>& keys) {
   for (const Key& key : keys) {
-    FUZZ_CHECK(!key.extended || setup.scanCodes.count(key.code) != 0, "extended key %d", key.code);
+    FUZZ_CHECK(!key.extended || setup.scan_codes.count(key.code) != 0, "extended key %d", key.code);
   }
 }
 
@@ -104,12 +104,12 @@ void AnyBytes(const Setup& setup, bool utf8, FuzzedDataProvider& input) {
 
   KeyDecoder whole = FreshDecoder(setup, utf8);
   whole.Feed(bytes);
-  std::vector<Key> wholeKeys = Drain(whole);
+  std::vector<Key> whole_keys = Drain(whole);
   whole.Expire();
   FUZZ_CHECK(!whole.incomplete(), "bytes pending after the timeout");
-  Append(wholeKeys, Drain(whole));
-  CheckValid(setup, wholeKeys);
-  FUZZ_CHECK(wholeKeys.size() <= bytes.size(), "%zu keys from %zu bytes", wholeKeys.size(),
+  Append(whole_keys, Drain(whole));
+  CheckValid(setup, whole_keys);
+  FUZZ_CHECK(whole_keys.size() <= bytes.size(), "%zu keys from %zu bytes", whole_keys.size(),
              bytes.size());
 
   // The same bytes in pieces, without a timeout between them.
@@ -117,12 +117,12 @@ void AnyBytes(const Setup& setup, bool utf8, FuzzedDataProvider& input) {
   KeyDecoder split = FreshDecoder(setup, utf8);
   FeedInPieces(split, bytes, pieces);
   split.Expire();
-  FUZZ_CHECK(Drain(split) == wholeKeys, "the keys depend on how the bytes were split");
+  FUZZ_CHECK(Drain(split) == whole_keys, "the keys depend on how the bytes were split");
 
   // And with timeouts between some pieces, as a slow line would give.
   FuzzedDataProvider slow(seed.data(), seed.size());
   KeyDecoder timed = FreshDecoder(setup, utf8);
-  std::vector<Key> timedKeys;
+  std::vector<Key> timed_keys;
   for (std::string_view rest = bytes; !rest.empty();) {
     const auto piece = std::min(rest.size(), slow.ConsumeIntegralInRange<std::size_t>(1, 8));
     timed.Feed(rest.substr(0, piece));
@@ -131,12 +131,12 @@ void AnyBytes(const Setup& setup, bool utf8, FuzzedDataProvider& input) {
       timed.Expire();
       FUZZ_CHECK(!timed.incomplete(), "bytes pending after the timeout");
     }
-    Append(timedKeys, Drain(timed));
+    Append(timed_keys, Drain(timed));
   }
   timed.Expire();
-  Append(timedKeys, Drain(timed));
-  CheckValid(setup, timedKeys);
-  FUZZ_CHECK(timedKeys.size() <= bytes.size(), "%zu keys from %zu bytes", timedKeys.size(),
+  Append(timed_keys, Drain(timed));
+  CheckValid(setup, timed_keys);
+  FUZZ_CHECK(timed_keys.size() <= bytes.size(), "%zu keys from %zu bytes", timed_keys.size(),
              bytes.size());
 }
 
@@ -149,9 +149,9 @@ void KnownKeys(const Setup& setup, bool utf8, FuzzedDataProvider& input) {
     Key key;
     switch (input.ConsumeIntegralInRange(0, 3)) {
       case 0: {
-        bytes = setup.escapeStrings[input.ConsumeIntegralInRange<std::size_t>(
-            0, setup.escapeStrings.size() - 1)];
-        key = setup.byBytes.at(bytes);
+        bytes = setup.escape_strings[input.ConsumeIntegralInRange<std::size_t>(
+            0, setup.escape_strings.size() - 1)];
+        key = setup.by_bytes.at(bytes);
         break;
       }
       case 1:

@@ -75,7 +75,7 @@ bool Same(const Screen& a, const Screen& b) {
 // scrolls that had happened by then, and the cursor after the last one.
 struct Run {
   std::vector<Place> cells;
-  std::vector<int> scrollsBefore;
+  std::vector<int> scrolls_before;
   int scrolls = 0;
   Place end;
 };
@@ -93,12 +93,12 @@ void LineEnd(Place& cursor, int& scrolls) {
 Run Write(Place start, int count) {
   Run run;
   run.cells.reserve(static_cast<std::size_t>(count));
-  run.scrollsBefore.reserve(static_cast<std::size_t>(count));
+  run.scrolls_before.reserve(static_cast<std::size_t>(count));
   Place cursor = start;
   for (int i = 0; i < count; ++i) {
     if (cursor.column > kColumns) LineEnd(cursor, run.scrolls);
     run.cells.push_back(cursor);
-    run.scrollsBefore.push_back(run.scrolls);
+    run.scrolls_before.push_back(run.scrolls);
     ++cursor.column;
   }
   run.end = cursor;
@@ -107,8 +107,8 @@ Run Write(Place start, int count) {
 
 // A row of the text area written before `scrollsBefore` scrolls has since moved
 // up by the later ones; row 25 never moves.
-int RowNow(int row, int scrollsBefore, int scrolls) {
-  return row <= kTextAreaRows ? row - (scrolls - scrollsBefore) : row;
+int RowNow(int row, int scrolls_before, int scrolls) {
+  return row <= kTextAreaRows ? row - (scrolls - scrolls_before) : row;
 }
 
 bool IsTyped(const Key& key) {
@@ -163,11 +163,11 @@ class Call {
 
  private:
   void CheckTyped(std::uint8_t code, const std::string& line, int position, bool insert,
-                  int bellsBefore, int bells) const {
+                  int bells_before, int bells) const {
     const std::string& now = editor_.line();
     const bool overwrite = !insert && position < static_cast<int>(line.size());
     if (!overwrite && line.size() == kMaxInputLine) {
-      FUZZ_CHECK(now == line && bells == bellsBefore + 1, "the 256th character was not refused");
+      FUZZ_CHECK(now == line && bells == bells_before + 1, "the 256th character was not refused");
       return;
     }
     FUZZ_CHECK(now.size() == line.size() + (overwrite ? 0 : 1), "typing gave %zu characters",
@@ -181,19 +181,20 @@ class Call {
     Screen expected = before_;
     for (int i = 0; i < run.scrolls; ++i) Scroll(expected, attribute_);
     const std::string& line = editor_.line();
-    auto placeNow = [&](int i) {
+    auto place_now = [&](int i) {
       const Place written = run.cells[static_cast<std::size_t>(i)];
-      return Place{RowNow(written.row, run.scrollsBefore[static_cast<std::size_t>(i)], run.scrolls),
-                   written.column};
+      return Place{
+          RowNow(written.row, run.scrolls_before[static_cast<std::size_t>(i)], run.scrolls),
+          written.column};
     };
     for (int i = 0; i < longest_; ++i) {
-      const Place place = placeNow(i);
+      const Place place = place_now(i);
       const auto code = static_cast<std::uint8_t>(
           i < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(i)] : ' ');
       At(expected, place.row, place.column) = {code, attribute_};
     }
     if (!Same(console_.cells(), expected)) ReportCells(expected);
-    CheckCursor(run, placeNow);
+    CheckCursor(run, place_now);
   }
 
   void ReportCells(const Screen& expected) const {
@@ -210,19 +211,19 @@ class Call {
   }
 
   template <typename PlaceNow>
-  void CheckCursor(const Run& run, PlaceNow placeNow) const {
+  void CheckCursor(const Run& run, PlaceNow place_now) const {
     const std::string& line = editor_.line();
     const int position = editor_.position();
     const Place cursor{console_.cursor_row(), console_.cursor_column()};
-    const Place want = position < longest_ ? placeNow(position) : run.end;
+    const Place want = position < longest_ ? place_now(position) : run.end;
     if (cursor.row == want.row && cursor.column == want.column) return;
     // At the end of a line that stops at the end of a row, the cursor may wait
     // in the pending-wrap state on that row instead of on the blank cell below.
-    const bool atRowEnd = position == static_cast<int>(line.size()) && want.column == 1 &&
-                          (position > 0 || start_.column > kColumns);
-    const Place above = position > 0 ? placeNow(position - 1)
+    const bool at_row_end = position == static_cast<int>(line.size()) && want.column == 1 &&
+                            (position > 0 || start_.column > kColumns);
+    const Place above = position > 0 ? place_now(position - 1)
                                      : Place{RowNow(start_.row, 0, run.scrolls), start_.column};
-    FUZZ_CHECK(atRowEnd && cursor.row == above.row && cursor.column == kColumns + 1,
+    FUZZ_CHECK(at_row_end && cursor.row == above.row && cursor.column == kColumns + 1,
                "cursor at %d,%d, expected %d,%d (position %d of %zu from %d,%d)", cursor.row,
                cursor.column, want.row, want.column, position, line.size(), start_.row,
                start_.column);

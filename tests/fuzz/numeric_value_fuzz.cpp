@@ -14,6 +14,7 @@
 #include "errors/run_error.h"
 #include "fuzz_check.h"
 #include "record/numeric_value.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
@@ -31,7 +32,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 struct Reference {
   std::optional<double> value;  // none where the reference cannot say exactly
   bool mismatch = false;        // error 13
-  bool mismatchKnown = true;
+  bool mismatch_known = true;
 };
 
 struct Number {
@@ -62,7 +63,7 @@ void TestSuffix(char suffix, const Number& n, Reference& out) {
       // A fifth decimal that is not 0: whether that still "fits" four
       // decimals is a reading the rules leave open.
       if (n.fraction.size() > 4 && n.fraction.find_first_not_of('0', 4) != std::string::npos) {
-        out.mismatchKnown = false;
+        out.mismatch_known = false;
         break;
       }
       Big scaled = n.integer >= kBigCap ? kBigCap : n.integer * 10000;
@@ -146,9 +147,9 @@ Reference ReadDecimal(std::string_view rest) {
     while (i < s.size() && IsDigit(s[i])) exponent.push_back(s[i++]);
     if (exponent.size() == first) exponent.clear();
   }
-  const bool anyDigit = digits.find_first_not_of('.') != std::string::npos;
-  n.whole = !point && !n.exponent && !(sign && !anyDigit);
-  if (!anyDigit) {
+  const bool any_digit = digits.find_first_not_of('.') != std::string::npos;
+  n.whole = !point && !n.exponent && !(sign && !any_digit);
+  if (!any_digit) {
     out.value = 0.0;
   } else {
     std::string literal = digits;
@@ -169,10 +170,10 @@ Reference ReferenceValue(std::string_view text) {
 // The failing texts of two columns, as the rules list them outright.
 bool TwoColumnsFail(std::string_view text) {
   if (text.size() != 2) return false;
-  const std::string_view exponentLetters = "EeDd";
-  const bool startsNumber = std::string_view(".+-EeDd").find(text[0]) != std::string_view::npos;
-  return (startsNumber && (text[1] == '%' || text[1] == '&')) ||
-         (exponentLetters.find(text[0]) != std::string_view::npos && text[1] == '@');
+  const std::string_view exponent_letters = "EeDd";
+  const bool starts_number = std::string_view(".+-EeDd").find(text[0]) != std::string_view::npos;
+  return (starts_number && (text[1] == '%' || text[1] == '&')) ||
+         (exponent_letters.find(text[0]) != std::string_view::npos && text[1] == '@');
 }
 
 std::int16_t ReferenceRound(double value) {
@@ -188,14 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace setupcnv;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::optional<double> value;
-  try {
-    value = NumericValue(text);
-  } catch (const RunError& error) {
-    FUZZ_CHECK(error.number() == error::kTypeMismatch, "error %d", error.number());
-  }
+  const int error = testing::RaisedError([&] { value = NumericValue(text); });
+  FUZZ_CHECK(error == 0 || error == error::kTypeMismatch, "error %d", error);
   const Reference expected = ReferenceValue(text);
   const std::string shown(text.substr(0, 64));
-  if (expected.mismatchKnown) {
+  if (expected.mismatch_known) {
     FUZZ_CHECK(!value == expected.mismatch, "\"%s\": error 13 %s, expected %s", shown.c_str(),
                value ? "not raised" : "raised", expected.mismatch ? "13" : "a value");
   }

@@ -15,6 +15,7 @@
 #include "errors/run_error.h"
 #include "files/text_reader.h"
 #include "fuzz_check.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
@@ -48,7 +49,7 @@ class ChoppedSource : public ByteSource {
 
 struct ReferenceLine {
   std::string text;
-  bool tooLong = false;  // error 5
+  bool too_long = false;  // error 5
 };
 
 // All the lines of `bytes`: a Ctrl-Z ends the data; CR ends a line and takes
@@ -61,34 +62,25 @@ std::vector<ReferenceLine> ReferenceLines(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::string line;
-    bool afterLf = false;
+    bool after_lf = false;
     while (at < bytes.size()) {
       const char c = bytes[at++];
       if (c == kNul) {
-        afterLf = false;
+        after_lf = false;
         continue;
       }
-      if (c == kCr && !afterLf) {
+      if (c == kCr && !after_lf) {
         if (at < bytes.size() && bytes[at] == kLf) ++at;
         break;
       }
       line.push_back(c);
-      afterLf = c == kLf;
+      after_lf = c == kLf;
     }
-    const bool tooLong = line.size() >= kLineLimit;
-    lines.push_back({std::move(line), tooLong});
-    if (tooLong) break;
+    const bool too_long = line.size() >= kLineLimit;
+    lines.push_back({std::move(line), too_long});
+    if (too_long) break;
   }
   return lines;
-}
-
-int ErrorOf(TextReader& reader, std::string& target) {
-  try {
-    reader.ReadLine(target);
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 }  // namespace
@@ -97,26 +89,26 @@ int ErrorOf(TextReader& reader, std::string& target) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace setupcnv;
   FuzzedDataProvider input(data, size);
-  const auto bufferSize = input.ConsumeIntegralInRange<std::size_t>(1, 600);
-  std::vector<std::size_t> readSizes(input.ConsumeIntegralInRange<std::size_t>(0, 4));
-  for (std::size_t& readSize : readSizes)
-    readSize = input.ConsumeIntegralInRange<std::size_t>(1, 1024);
-  const auto repeatByte = input.ConsumeIntegral<std::uint8_t>();
-  const std::size_t repeats = repeatByte < 240 ? 1 : 8 * (repeatByte - 239);
-  const auto atEndPattern = input.ConsumeIntegral<std::uint32_t>();
+  const auto buffer_size = input.ConsumeIntegralInRange<std::size_t>(1, 600);
+  std::vector<std::size_t> read_sizes(input.ConsumeIntegralInRange<std::size_t>(0, 4));
+  for (std::size_t& read_size : read_sizes)
+    read_size = input.ConsumeIntegralInRange<std::size_t>(1, 1024);
+  const auto repeat_byte = input.ConsumeIntegral<std::uint8_t>();
+  const std::size_t repeats = repeat_byte < 240 ? 1 : 8 * (repeat_byte - 239);
+  const auto at_end_pattern = input.ConsumeIntegral<std::uint32_t>();
   const std::string body = input.ConsumeRemainingBytesAsString();
   std::string bytes;
   for (std::size_t i = 0; i < repeats; ++i) bytes += body;
 
   const std::vector<ReferenceLine> expected = ReferenceLines(bytes);
-  TextReader reader(std::make_unique<ChoppedSource>(bytes, readSizes), bufferSize);
+  TextReader reader(std::make_unique<ChoppedSource>(bytes, read_sizes), buffer_size);
   std::string line = "before";
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if ((atEndPattern >> (i % 32)) & 1) {
+    if ((at_end_pattern >> (i % 32)) & 1) {
       FUZZ_CHECK(!reader.AtEnd(), "AtEnd before line %zu of %zu", i + 1, expected.size());
     }
-    const int error = ErrorOf(reader, line);
-    if (expected[i].tooLong) {
+    const int error = testing::RaisedError([&] { reader.ReadLine(line); });
+    if (expected[i].too_long) {
       FUZZ_CHECK(error == error::kIllegalFunctionCall, "line %zu: error %d, expected 5", i + 1,
                  error);
       return 0;  // the run ends there
@@ -128,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                expected.size());
   }
   const std::string last = line;
-  FUZZ_CHECK(ErrorOf(reader, line) == error::kInputPastEndOfFile, "no error 62 after the end");
+  FUZZ_CHECK(testing::RaisedError([&] { reader.ReadLine(line); }) == error::kInputPastEndOfFile,
+             "no error 62 after the end");
   FUZZ_CHECK(line == last, "error 62 changed the target");
   FUZZ_CHECK(reader.AtEnd(), "not at the end after error 62");
   return 0;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {
@@ -21,22 +25,46 @@ TEST(FatalReportTest, SpellsEveryPieceInOrder) {
   }
 }
 
+// Where `raise` raised its error.
+template <typename Raise>
+ErrorLocation LocationOf(Raise raise) {
+  try {
+    raise();
+  } catch (const RunError& error) {
+    return error.location();
+  }
+  ADD_FAILURE() << "nothing raised";
+  return {};
+}
+
 TEST(FatalReportTest, AddressNamesTheRaisingStatementTheSameWayEveryTime) {
-  auto raise_here = [] {
-    try {
-      RaiseError(error::kFileNotFound);
-    } catch (const RunError& error) {
-      return error.location();
-    }
-    return ErrorLocation{};
-  };
-  ErrorLocation first = raise_here();
-  ErrorLocation second = raise_here();
+  auto one_statement = [] { RaiseError(error::kFileNotFound); };
+  auto another_statement = [] { RaiseError(error::kFileNotFound); };
+  const ErrorLocation first = LocationOf(one_statement);
+  const ErrorLocation second = LocationOf(one_statement);
+  const ErrorLocation other = LocationOf(another_statement);
   EXPECT_EQ(first.segment, second.segment);
   EXPECT_EQ(first.offset, second.offset);
-  EXPECT_EQ(first.offset, 27);  // the line of the RaiseError above
-  std::string report = FatalReport(53, first);
-  EXPECT_TRUE(std::regex_search(report, std::regex("at address [0-9A-F]{4}:001B\r\n$"))) << report;
+  // Another statement of the same file: the same segment, another offset.
+  EXPECT_EQ(other.segment, first.segment);
+  EXPECT_NE(other.offset, first.offset);
+
+  // The report shows the address it was given, four hexadecimal digits and four.
+  std::array<char, 10> address{};
+  std::snprintf(address.data(), address.size(), "%04X:%04X", unsigned{first.segment},
+                unsigned{first.offset});
+  const std::string report = FatalReport(53, first);
+  EXPECT_TRUE(report.ends_with(std::string(" at address ") + address.data() + "\r\n")) << report;
+  EXPECT_NE(FatalReport(53, other), report);
+}
+
+TEST(FatalReportTest, AddressDependsOnTheProjectFileNotOnWhereTheTreeLies) {
+  const ErrorLocation checked_out =
+      ErrorLocation::Of({SETUPCNV_SOURCE_ROOT "src/files/dos_name.cpp", 40});
+  const ErrorLocation relative = ErrorLocation::Of({"src/files/dos_name.cpp", 40});
+  EXPECT_EQ(checked_out.segment, relative.segment);
+  EXPECT_EQ(checked_out.offset, relative.offset);
+  EXPECT_NE(ErrorLocation::Of({"src/files/text_reader.cpp", 40}).segment, relative.segment);
 }
 
 TEST(ErrorTextTest, KnownNumbersHaveTheirTextsAndOthersNone) {

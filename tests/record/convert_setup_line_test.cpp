@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
@@ -181,12 +182,10 @@ TEST(ConvertSetupLine, RaceNumberIsStoredRoundedAsLittleEndian) {
 TEST(ConvertSetupLine, UnsuitableSuffixInRaceNumberIsTypeMismatch) {
   for (const std::string_view columns : {"-%", "E@", ".&"}) {
     RaceSetupRecord record;
-    try {
-      ConvertSetupLine(LineWith(229, columns), kConfig, record);
-      ADD_FAILURE() << columns << " converted";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), error::kTypeMismatch) << columns;
-    }
+    EXPECT_EQ(
+        testing::RaisedError([&] { ConvertSetupLine(LineWith(229, columns), kConfig, record); }),
+        error::kTypeMismatch)
+        << columns;
   }
 }
 

@@ -8,18 +8,12 @@
 #include <string_view>
 
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 
 namespace setupcnv {
 namespace {
 
-int ErrorOf(std::string_view text) {
-  try {
-    NumericValue(text);
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::RaisedError;
 
 struct ValueCase {
   std::string_view text;
@@ -102,7 +96,7 @@ TEST(NumericValue, ReadsEachForm) {
 
 TEST(NumericValue, UnsuitableTypeSuffixIsTypeMismatch) {
   for (const std::string_view text : kTypeMismatchTexts) {
-    EXPECT_EQ(ErrorOf(text), error::kTypeMismatch) << '"' << text << '"';
+    EXPECT_EQ(RaisedError([&] { NumericValue(text); }), error::kTypeMismatch) << '"' << text << '"';
   }
 }
 
@@ -120,7 +114,7 @@ TEST(NumericValue, TwoColumnsFailOnlyWhereExpected) {
       const char a = text[0];
       const char b = text[1];
       const bool fails = (opens_badly(a) && (b == '%' || b == '&')) || (is_exponent(a) && b == '@');
-      const int error = ErrorOf(text);
+      const int error = RaisedError([&] { NumericValue(text); });
       ASSERT_EQ(error, fails ? error::kTypeMismatch : 0) << first << ' ' << second;
       if (!fails) {
         const int rounded = RoundToInt16(NumericValue(text));

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 #include "support/scripted_device.h"
 
 namespace setupcnv {
 namespace {
 
+using testing::RaisedError;
 using testing::ScriptedDevice;
 
 class ConsoleTest : public ::testing::Test {
@@ -286,12 +288,7 @@ TEST_P(Refusals, RaiseTheErrorAndChangeNothing) {
   console_.MoveCursor(7, 9, 1);
   console_.WriteText("abc");
   const auto cells = console_.cells();
-  try {
-    GetParam().call(console_);
-    ADD_FAILURE() << "no error raised";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.number(), GetParam().error);
-  }
+  EXPECT_EQ(RaisedError([&] { GetParam().call(console_); }), GetParam().error);
   EXPECT_EQ(console_.cells(), cells);
   EXPECT_EQ(console_.cursor_row(), 7);
   EXPECT_EQ(console_.cursor_column(), 12);

@@ -11,6 +11,7 @@
 
 #include "errors/run_error.h"
 #include "screen/console.h"
+#include "support/raised_error.h"
 #include "support/scripted_device.h"
 
 namespace setupcnv {
@@ -101,12 +102,7 @@ void ExpectCursorAndColours(const Console& console, int row, int column, int for
 }
 
 int ErrorNumberOf(Console& console, WindowArgs& args) {
-  try {
-    Draw(console, args);
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
+  return testing::RaisedError([&] { Draw(console, args); });
 }
 
 class WindowTest : public ::testing::Test {

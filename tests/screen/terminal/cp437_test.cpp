@@ -2,20 +2,53 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace setupcnv {
 namespace {
 
-TEST(Cp437Test, GlyphsOfTheCodesThisProgramDraws) {
-  struct Case {
-    std::uint8_t code;
-    char32_t unicode;
-  };
-  const Case cases[] = {
-      {0, U' '},        {1, U'\u263A'},   {32, U' '},       {65, U'A'},       {127, U'\u2302'},
-      {130, U'\u00E9'}, {179, U'\u2502'}, {191, U'\u2510'}, {192, U'\u2514'}, {196, U'\u2500'},
-      {217, U'\u2518'}, {218, U'\u250C'}, {219, U'\u2588'}, {225, U'\u00DF'}, {255, U'\u00A0'},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.code), c.unicode) << int{c.code};
+// What a row of cell codes looks like on a UTF-8 terminal.
+std::string Shown(std::string_view codes) {
+  std::string shown;
+  for (const char code : codes)
+    shown += EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+  return shown;
+}
+
+TEST(Cp437Test, PrintableAsciiShowsAsItselfAndCodeZeroAsABlank) {
+  for (int code = 32; code < 127; ++code) {
+    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(code)), static_cast<char32_t>(code)) << code;
+  }
+  EXPECT_EQ(Cp437ToUnicode(0), U' ');
+}
+
+TEST(Cp437Test, BoxCodesDrawBoxesThatJoin) {
+  // The window's frame, a double frame and the pieces where lines meet.
+  EXPECT_EQ(Shown("\xDA\xC4\xC4\xBF"), "┌──┐");
+  EXPECT_EQ(Shown("\xB3  \xB3"), "│  │");
+  EXPECT_EQ(Shown("\xC0\xC4\xC4\xD9"), "└──┘");
+  EXPECT_EQ(Shown("\xC9\xCD\xCB\xBB"), "╔═╦╗");
+  EXPECT_EQ(Shown("\xCC\xCD\xCE\xB9"), "╠═╬╣");
+  EXPECT_EQ(Shown("\xC8\xCD\xCA\xBC"), "╚═╩╝");
+  EXPECT_EQ(Shown("\xC3\xC5\xB4\xC2\xC1"), "├┼┤┬┴");
+  // Every code from 179 to 218 is a box piece, and the shades and blocks
+  // around them are block elements.
+  for (int code = 176; code <= 223; ++code) {
+    const char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+    const bool box_piece = code >= 179 && code <= 218;
+    EXPECT_EQ(glyph >= U'\u2500' && glyph <= U'\u257F', box_piece) << code;
+    EXPECT_EQ(glyph >= U'\u2580' && glyph <= U'\u259F', !box_piece) << code;
+  }
+}
+
+TEST(Cp437Test, WellKnownGlyphs) {
+  EXPECT_EQ(Shown("\x01\x03\x7F"), "☺♥⌂");
+  EXPECT_EQ(Shown("\x81\x82\x9C"), "üé£");
+  EXPECT_EQ(Shown("\xE1\xE3\xF8\xFB"), "ßπ°√");
+  EXPECT_EQ(Shown("\xB0\xDB"), "░█");
+  EXPECT_EQ(Cp437ToUnicode(255), U'\u00A0');  // the no-break space
 }
 
 TEST(Cp437Test, EveryCodeButZeroComesBackFromItsGlyph) {

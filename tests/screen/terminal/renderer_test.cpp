@@ -93,20 +93,34 @@ TEST_F(RendererTest, PcColoursMapToTerminalColours) {
             "\x1b[37m \x1b[90m \x1b[94m \x1b[92m \x1b[96m \x1b[91m \x1b[95m \x1b[93m \x1b[97m ");
 }
 
-TEST_F(RendererTest, BrightForegroundIsBoldOnEightColours) {
-  Renderer renderer = Drawn(EightColours());
-  Put(5, 10, "A", 0x0C);  // light red
-  Put(5, 11, "B", 0x04);  // red: bold must go, which only a reset does
-  EXPECT_EQ(renderer.Render(cells_, kHidden, false),
-            "\x1b[5;10H\x1b[1m\x1b[31mA\x1b[0m\x1b[31m\x1b[40mB");
-}
-
-TEST_F(RendererTest, BlinkBitUsesTheBlinkAttribute) {
-  Renderer renderer = Drawn();
-  Put(4, 9, "*", 0x8C);  // light red, blinking
-  Put(4, 10, "*", 0x0C);
-  EXPECT_EQ(renderer.Render(cells_, kHidden, false),
-            "\x1b[4;9H\x1b[5m\x1b[91m*\x1b[0m\x1b[91m\x1b[40m*");
+TEST_F(RendererTest, BoldAndBlinkAreSwitchedOffOnlyByAReset) {
+  TerminalCapabilities no_blink = TerminalCapabilities::Ansi();
+  no_blink.blink.clear();
+  struct Case {
+    const char* name;
+    TerminalCapabilities caps;
+    std::uint8_t first;  // the attributes of two cells side by side
+    std::uint8_t second;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"light red then red on eight colours: bright is bold", EightColours(), 0x0C, 0x04,
+       "\x1b[5;10H\x1b[1m\x1b[31mA\x1b[0m\x1b[31m\x1b[40mB"},
+      {"blinking light red then light red", TerminalCapabilities::Ansi(), 0x8C, 0x0C,
+       "\x1b[5;10H\x1b[5m\x1b[91mA\x1b[0m\x1b[91m\x1b[40mB"},
+      {"light red then red on sixteen colours: no reset", TerminalCapabilities::Ansi(), 0x0C, 0x04,
+       "\x1b[5;10H\x1b[91mA\x1b[31mB"},
+      {"switching blink on needs no reset", TerminalCapabilities::Ansi(), 0x0C, 0x8C,
+       "\x1b[5;10H\x1b[91mA\x1b[5mB"},
+      {"a terminal without blink ignores the bit", no_blink, 0x8C, 0x0C, "\x1b[5;10H\x1b[91mAB"},
+  };
+  for (const Case& c : cases) {
+    cells_ = {};
+    Renderer renderer = Drawn(c.caps);
+    Put(5, 10, "A", c.first);
+    Put(5, 11, "B", c.second);
+    EXPECT_EQ(renderer.Render(cells_, kHidden, false), c.expected) << c.name;
+  }
 }
 
 TEST_F(RendererTest, CursorShapeAndVisibilityChangeOnlyWhenAsked) {
