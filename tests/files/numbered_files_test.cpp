@@ -117,11 +117,11 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   int waits = 0;
   files_.SetBeforeWait([&] { ++waits; });
   files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
-  EXPECT_EQ(ErrorOf([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }),
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }),
             error::kPermissionDenied);
   EXPECT_GE(waits, 2);
   close(other);
-  EXPECT_EQ(ErrorOf([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }), 0);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }), 0);
   // Held now: another open of the file waits for it in vain, and a reader
   // that takes no lock reads on.
   int next = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
@@ -144,7 +144,7 @@ TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {
     // Without root's rights the file opens for reading only.
     if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot drop root");
     files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
-    int raised = ErrorOf([&] { files_.LockFile(3, std::chrono::milliseconds(100)); });
+    int raised = RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(100)); });
     return raised == 0 ? std::string() : "error " + std::to_string(raised);
   });
   EXPECT_EQ(report, "");

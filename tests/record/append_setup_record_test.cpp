@@ -8,6 +8,7 @@
 
 #include "config/data_files.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
@@ -48,13 +49,8 @@ TEST(AppendSetupRecord, AfterRecordTwoToTheThirtyFirstMinusOneNoneFollows) {
   EXPECT_EQ(setup_count, std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(files.FileLength(file_number::kRaceSetup),
             std::int64_t{std::numeric_limits<std::int32_t>::max()} * kRaceSetupRecordLength);
-  int raised = 0;
-  try {
-    AppendSetupRecord(files, setup_count, record);
-  } catch (const RunError& error) {
-    raised = error.number();
-  }
-  EXPECT_EQ(raised, error::kBadRecordNumber);
+  EXPECT_EQ(testing::RaisedError([&] { AppendSetupRecord(files, setup_count, record); }),
+            error::kBadRecordNumber);
   EXPECT_EQ(setup_count, std::numeric_limits<std::int32_t>::max());
 }
 
