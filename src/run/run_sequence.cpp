@@ -15,11 +15,49 @@ namespace setupcnv {
 namespace {
 
 constexpr int kSetupFile = 10;
+constexpr int kDefaultRecordLength = -1;  // a text file has no records of its own
 constexpr std::string_view kTitle =
     "   Furlongworks              SETUP.TXT to RACESETUP Conversion ";
 constexpr std::string_view kPrompt = "Enter name of file to convert ( SETUP.TXT is default ) ";
 constexpr std::string_view kInputField = "[             ]";
 constexpr std::string_view kDefaultSetupFile = "SETUP.TXT";
+constexpr std::string_view kRaceNumberCaption = " Race# ";
+
+// Where the run writes; rows and columns count from 1.
+constexpr std::int16_t kTitleRow = 1;
+constexpr std::int16_t kTitleColumn = 1;
+constexpr std::int16_t kPromptRow = 8;
+constexpr std::int16_t kPromptColumn = 12;
+constexpr std::int16_t kInputFieldRow = 9;
+constexpr std::int16_t kInputFieldColumn = 33;
+constexpr std::int16_t kTypingColumn = kInputFieldColumn + 1;  // just inside the bracket
+constexpr std::int16_t kProgressRow = 10;
+constexpr std::int16_t kProgressColumn = 15;
+constexpr std::int16_t kCursorShown = 1;
+
+struct Colours {
+  std::int16_t fore;
+  std::int16_t back;
+};
+constexpr Colours kBackdropColours{colour::kLightRed, colour::kBlue};
+constexpr Colours kTitleColours{colour::kYellow, colour::kRed};
+constexpr Colours kPromptColours{colour::kLightGreen, colour::kCyan};
+constexpr Colours kInputFieldColours{colour::kDarkGrey, colour::kBlack};
+constexpr Colours kTypingColours{colour::kYellow, colour::kBlack};
+constexpr Colours kProgressColours{colour::kYellow, colour::kCyan};
+
+// The window round the prompt: yellow on cyan over rows 5-15 and columns
+// 10-71, its shadow in column 72 and row 16, a black and white frame.
+constexpr std::int16_t kBlackAndWhiteFrame = 1;
+constexpr WindowVariables kPromptWindow{
+    .fill_fore = colour::kYellow,
+    .fill_back = colour::kCyan,
+    .spare = 0,
+    .box = {.top = 5, .left = 10, .bottom = 15, .right = 72},
+    .text_fore = colour::kYellow,
+    .text_back = colour::kCyan,
+    .frame_style = kBlackAndWhiteFrame,
+};
 
 // Everything the run keeps from start to end.
 struct RunState {
@@ -29,40 +67,43 @@ struct RunState {
   RaceSetupRecord record;
   std::string setup_file_name;
   std::string setup_line;
-  // The window, in the variables the drawing works on.
-  std::int16_t fill_fore = 14, fill_back = 3, spare = 0, top = 5, left = 10, bottom = 15,
-               right = 72, text_fore = 14, text_back = 3, frame_style = 1;
+  WindowVariables window = kPromptWindow;  // the variables the drawing works on
 };
+
+void SetColours(Console& console, Colours colours) {
+  console.SetColours(colours.fore, colours.back);
+}
 
 void PaintTitleBar(Console& console) {
   console.ClearScreen();
-  console.SetColours(12, 1);
+  SetColours(console, kBackdropColours);
   console.ClearScreen();
-  console.SetColours(14, 4);
-  console.WriteLine(console.RepeatChar(80, 32));
-  console.MoveCursor(1, 1);
+  SetColours(console, kTitleColours);
+  // The clear left the cursor at the start of the title row: this paints it.
+  console.WriteLine(console.RepeatChar(kColumns, ' '));
+  console.MoveCursor(kTitleRow, kTitleColumn);
   console.WriteLine(kTitle);
-  console.SetColours(std::nullopt, 1);
+  console.SetColours(std::nullopt, kBackdropColours.back);
 }
 
 void AskForSetupFile(Console& console, RunState& run) {
-  console.SetColours(10, 3);
-  console.MoveCursor(8, 12);
+  SetColours(console, kPromptColours);
+  console.MoveCursor(kPromptRow, kPromptColumn);
   console.WriteLine(kPrompt);
-  console.SetColours(8, 0);
-  console.MoveCursor(9, 33);
+  SetColours(console, kInputFieldColours);
+  console.MoveCursor(kInputFieldRow, kInputFieldColumn);
   console.WriteLine(kInputField);
-  console.SetColours(14, 0);
-  console.MoveCursor(9, 34, 1);
+  SetColours(console, kTypingColours);
+  console.MoveCursor(kInputFieldRow, kTypingColumn, kCursorShown);
   run.setup_file_name = console.InputLine();
   if (run.setup_file_name.empty()) run.setup_file_name = kDefaultSetupFile;
 }
 
 void ShowProgress(Console& console, std::string_view line) {
-  console.SetColours(14, 3);
-  console.MoveCursor(10, 15);
+  SetColours(console, kProgressColours);
+  console.MoveCursor(kProgressRow, kProgressColumn);
   console.WriteText(kRaceLabelColumns.In(line));
-  console.WriteText(" Race# ");
+  console.WriteText(kRaceNumberCaption);
   console.WriteLine(kRaceNumberColumns.In(line));
 }
 
@@ -81,11 +122,10 @@ void RunSequence(Console& console, FileTable& files) {
   RunState run;
   PaintTitleBar(console);
   ReadConfig(files, run.config, run.data_dir, run.setup_count);
-  DrawWindow(console, run.fill_fore, run.fill_back, run.spare, run.top, run.left, run.bottom,
-             run.right, run.text_fore, run.text_back, run.frame_style);
+  DrawWindow(console, run.window);
   AskForSetupFile(console, run);
-  files.OpenFile(run.setup_file_name, kSetupFile, -1, file_mode::kTextInput);
-  console.MoveCursor(9, 34);
+  files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, file_mode::kTextInput);
+  console.MoveCursor(kInputFieldRow, kTypingColumn);
   console.WriteText(run.setup_file_name);
   ConvertSetupFile(console, files, run);
   files.CloseFiles();

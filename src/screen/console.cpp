@@ -1,6 +1,7 @@
 #include "screen/console.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "errors/run_error.h"
@@ -21,7 +22,7 @@ Console::Console(ConsoleDevice& device) : device_(device) {}
 
 void Console::ClearScreen() {
   Clear();
-  Changed();
+  ReportChanges();
 }
 
 void Console::SetColours(Arg foreground, Arg background) {
@@ -40,18 +41,18 @@ void Console::MoveCursor(Arg row, Arg column, Arg visible) {
     column_ = column.value_or(std::min(column_, kColumns));
   }
   if (visible) cursor_visible_ = *visible == 1;
-  Changed();
+  ReportChanges();
 }
 
 void Console::WriteText(std::string_view text) {
   Write(text);
-  Changed();
+  ReportChanges();
 }
 
 void Console::WriteLine(std::string_view text) {
   Write(text);
   LineEnd();
-  Changed();
+  ReportChanges();
 }
 
 void Console::WriteInt(std::int16_t value) {
@@ -120,7 +121,7 @@ void Console::WriteKeepingColours(std::string_view text) {
       ++column_;
     }
   }
-  Changed();
+  ReportChanges();
 }
 
 void Console::AwaitKey() { device_.AwaitKey(*this); }
@@ -215,6 +216,16 @@ void Console::Clear() {
   row_ = column_ = 1;
 }
 
-void Console::Changed() { device_.ScreenChanged(*this); }
+void Console::PutCursor(int row, int column) {
+  assert(row >= 1 && row <= kRows && column >= 1 && column <= kPendingWrap);
+  row_ = row;
+  column_ = column;
+}
+
+void Console::StoreCell(int row, int column, std::uint8_t code) {
+  cells_[Index(row, column)] = Cell{code, attribute()};
+}
+
+void Console::ReportChanges() { device_.ScreenChanged(*this); }
 
 }  // namespace setupcnv

@@ -17,6 +17,27 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr int kTextAreaRows = 24;  // rows 1-24 scroll; row 25 never does
 
+// The 16 colours of the PC text palette. A foreground of 16-31 is the colour
+// 16 below it, blinking.
+namespace colour {
+inline constexpr std::int16_t kBlack = 0;
+inline constexpr std::int16_t kBlue = 1;
+inline constexpr std::int16_t kGreen = 2;
+inline constexpr std::int16_t kCyan = 3;
+inline constexpr std::int16_t kRed = 4;
+inline constexpr std::int16_t kMagenta = 5;
+inline constexpr std::int16_t kBrown = 6;
+inline constexpr std::int16_t kLightGrey = 7;
+inline constexpr std::int16_t kDarkGrey = 8;
+inline constexpr std::int16_t kLightBlue = 9;
+inline constexpr std::int16_t kLightGreen = 10;
+inline constexpr std::int16_t kLightCyan = 11;
+inline constexpr std::int16_t kLightRed = 12;
+inline constexpr std::int16_t kLightMagenta = 13;
+inline constexpr std::int16_t kYellow = 14;
+inline constexpr std::int16_t kWhite = 15;
+}  // namespace colour
+
 struct Cell {
   std::uint8_t code = 32;
   std::uint8_t attribute = 7;  // CellAttribute: bits 0-3 fg, 4-6 bg, 7 blink
@@ -72,19 +93,30 @@ class Console {
   std::uint8_t attribute() const { return MakeCellAttribute(foreground_, background_); }
   ConsoleDevice& device() const { return device_; }
 
- private:
-  friend class LineEditor;  // echoes through the writing rules and must follow scrolls
+  // For the line editor's echo, which follows the writing rules but rewrites
+  // the line from any position and must follow its rows up the screen as the
+  // text area scrolls. None of these checks its arguments or tells the device;
+  // ReportChanges does that once the echo of a key is complete.
+  // Puts the cursor on a cell; column 81 is the pending-wrap state.
+  void PutCursor(int row, int column);
+  // Stores `code` in the current colours, whatever its code: the echo shows
+  // control characters as glyphs. The cursor does not move.
+  void StoreCell(int row, int column, std::uint8_t code);
+  // The line-end procedure, from the cursor's row.
+  void LineEnd();
+  // Text area scrolls so far; each moved rows 2-24 up by one.
+  unsigned scroll_count() const { return scrolls_; }
+  void ReportChanges();
 
+ private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void Write(std::string_view text);  // WriteText without the change notice
   void WriteChar(std::uint8_t code);
   bool RunControl(std::uint8_t code);
   void WriteGlyph(std::uint8_t code);
   void StoreChar(std::uint8_t code);
-  void LineEnd();
   void ScrollTextArea();
   void Clear();
-  void Changed();
 
   ConsoleDevice& device_;
   std::array<Cell, kRows * kColumns> cells_{};

@@ -87,16 +87,16 @@ LineEditor::Binding LineEditor::BindingFor(Key key) {
 
 LineEditor::LineEditor(Console& console)
     : console_(console),
-      start_column_(console.column_),
-      segment_rows_{console.row_},
-      scrolls_seen_(console.scrolls_) {}
+      start_column_(console.cursor_column()),
+      segment_rows_{console.cursor_row()},
+      scrolls_seen_(console.scroll_count()) {}
 
 LineEditor::Step LineEditor::Feed(Key key) {
   const Binding binding = BindingFor(key);
   if (binding.edit == Edit::kBreak) return Step::kBreak;
   if (binding.edit == Edit::kEnter) {
     console_.LineEnd();
-    console_.Changed();
+    console_.ReportChanges();
     return Step::kDone;
   }
   const std::string before = line_;
@@ -188,47 +188,40 @@ void LineEditor::Echo(const std::string& before) {
       line_.begin());
   const int length = static_cast<int>(line_.size());
   const int old_length = static_cast<int>(before.size());
-  for (int i = changed; i < length; ++i) Put(i, static_cast<std::uint8_t>(line_[i]));
-  for (int i = std::max(changed, length); i < old_length; ++i) Put(i, ' ');
-  PlaceCursor();
-  console_.Changed();
+  auto put = [this](int index, std::uint8_t code) {
+    const CellPosition cell = CellOf(index);
+    console_.StoreCell(cell.row, cell.column, code);
+  };
+  for (int i = changed; i < length; ++i) put(i, static_cast<std::uint8_t>(line_[i]));
+  for (int i = std::max(changed, length); i < old_length; ++i) put(i, ' ');
+  // The cursor goes on the cell of the edit position, even when that is the
+  // first cell of a row the line has not reached yet.
+  const CellPosition cursor = CellOf(position_);
+  console_.PutCursor(cursor.row, cursor.column);
+  console_.ReportChanges();
 }
 
-// Writes character `index` of the echo. Its first character on a new row goes
-// through the wrap of the writing rules, which may scroll the text area and so
-// move every row of the echo above it.
-void LineEditor::Put(int index, std::uint8_t code) {
+// The cell of line position `index`. The echo reaches its cells in order, so
+// one not reached yet is at most the first cell of the next row.
+LineEditor::CellPosition LineEditor::CellOf(int index) {
   const int offset = start_column_ - 1 + index;
   const auto segment = static_cast<std::size_t>(offset / kColumns);
-  if (segment < segment_rows_.size()) {
-    console_.row_ = segment_rows_[segment];
-    console_.column_ = offset % kColumns + 1;
-    console_.StoreChar(code);
-    return;
-  }
-  assert(segment == segment_rows_.size());  // the echo is written in order
-  console_.row_ = segment_rows_.back();
-  console_.column_ = kColumns + 1;
-  console_.WriteGlyph(code);
-  const unsigned scrolls = console_.scrolls_ - scrolls_seen_;
-  scrolls_seen_ = console_.scrolls_;
-  for (int& row : segment_rows_)
-    if (row <= kTextAreaRows) row -= static_cast<int>(scrolls);
-  segment_rows_.push_back(console_.row_);
+  if (segment == segment_rows_.size()) ReachNextRow();
+  assert(segment < segment_rows_.size());
+  return {segment_rows_[segment], offset % kColumns + 1};
 }
 
-// The cursor goes on the cell of the edit position. At the end of a line that
-// fills its last row, that cell is not part of the echo yet: the cursor then
-// waits in the pending-wrap state, as after any write that ends in column 80.
-void LineEditor::PlaceCursor() {
-  const int offset = start_column_ - 1 + position_;
-  if (offset > 0 && offset % kColumns == 0 && position_ == static_cast<int>(line_.size())) {
-    console_.row_ = segment_rows_[offset / kColumns - 1];
-    console_.column_ = kColumns + 1;
-  } else {
-    console_.row_ = segment_rows_[offset / kColumns];
-    console_.column_ = offset % kColumns + 1;
-  }
+// The echo goes on past column 80 as the writing rules go on: by the line end
+// from its last row, which on rows 24 and 25 scrolls the text area and so moves
+// every row of the echo above it. Row 25 itself never moves.
+void LineEditor::ReachNextRow() {
+  console_.PutCursor(segment_rows_.back(), kColumns + 1);
+  console_.LineEnd();
+  const unsigned scrolls = console_.scroll_count() - scrolls_seen_;
+  scrolls_seen_ = console_.scroll_count();
+  for (int& row : segment_rows_)
+    if (row <= kTextAreaRows) row -= static_cast<int>(scrolls);
+  segment_rows_.push_back(console_.cursor_row());
 }
 
 }  // namespace setupcnv

@@ -57,15 +57,20 @@ class LineEditor {
   };
   static Binding BindingFor(Key key);
 
+  struct CellPosition {
+    int row;
+    int column;
+  };
+
   void Apply(Edit edit, std::uint8_t code);
   void Type(std::uint8_t code);
   void Echo(const std::string& before);
-  void Put(int index, std::uint8_t code);
-  void PlaceCursor();
+  CellPosition CellOf(int index);
+  void ReachNextRow();
 
   Console& console_;
   const int start_column_;         // 1-81; 81 when the call began in the pending-wrap state
-  std::vector<int> segment_rows_;  // the row of each 80-cell stretch of the echo so far
+  std::vector<int> segment_rows_;  // the row of each 80-cell stretch the echo has reached
   unsigned scrolls_seen_;
   std::string line_;
   int position_ = 0;

@@ -14,9 +14,8 @@ constexpr std::int16_t kHorizontal = 196;
 constexpr std::int16_t kLowerRight = 217;
 constexpr std::int16_t kUpperLeft = 218;
 
-constexpr std::int16_t kShadowFore = 8;
-constexpr std::int16_t kShadowBack = 0;
-constexpr std::int16_t kWhite = 15;
+constexpr std::int16_t kShadowFore = colour::kDarkGrey;
+constexpr std::int16_t kShadowBack = colour::kBlack;
 
 // The window's arithmetic is 16-bit. The only results that leave that range
 // come from windows the console refuses anyway (a far negative right edge),
@@ -43,77 +42,71 @@ void DrawEdge(Console& console, std::int16_t left, std::int16_t right, std::int1
 
 }  // namespace
 
-void DrawWindow(Console& console, std::int16_t& fill_fore, std::int16_t& fill_back,
-                std::int16_t& /*spare*/, std::int16_t& top, std::int16_t& left,
-                std::int16_t& bottom, std::int16_t& right, std::int16_t& text_fore,
-                std::int16_t& text_back, std::int16_t& frame_style) {
-  console.SetColours(fill_fore, fill_back);
+void DrawWindow(Console& console, WindowVariables& window) {
+  const WindowBox& box = window.box;
+  console.SetColours(window.fill_fore, window.fill_back);
   // Loop counters are wider than 16 bits so that a loop ending at 32767 ends;
   // every value passed to the console is within 16 bits.
-  for (int row = top; row <= bottom; ++row) {
+  for (int row = box.top; row <= box.bottom; ++row) {
     const auto r = static_cast<std::int16_t>(row);
-    console.MoveCursor(r, left);
-    console.WriteText(console.RepeatChar(To16(right - left), kSpace));
-    if (row > top) {
+    console.MoveCursor(r, box.left);
+    console.WriteText(console.RepeatChar(To16(box.right - box.left), kSpace));
+    if (row > box.top) {
       // The fill stopped with the cursor on the shadow column, so the redraw
       // lands in place.
       console.SetColours(kShadowFore, kShadowBack);
-      RedrawCellEndingLine(console, r, right);
-      console.SetColours(fill_fore, fill_back);
+      RedrawCellEndingLine(console, r, box.right);
+      console.SetColours(window.fill_fore, window.fill_back);
     }
   }
 
   console.SetColours(kShadowFore, kShadowBack);
-  const std::int16_t shadow_row = To16(bottom + 1);
-  for (int column = left + 1; column <= right; ++column) {
+  const std::int16_t shadow_row = To16(box.bottom + 1);
+  for (int column = box.left + 1; column <= box.right; ++column) {
     const auto k = static_cast<std::int16_t>(column);
     console.MoveCursor(shadow_row, k);
     RedrawCellEndingLine(console, shadow_row, k);
   }
 
-  console.SetColours(text_fore, text_back);
-  if (frame_style >= 0) {
-    std::int16_t bottom_right = 0;
-    DrawFrame(console, bottom_right, fill_back, top, left, bottom, right, frame_style);
+  console.SetColours(window.text_fore, window.text_back);
+  if (window.frame_style >= 0) {
+    std::int16_t bottom_right = colour::kBlack;
+    DrawFrame(console, bottom_right, window.fill_back, box, window.frame_style);
   }
 }
 
-void DrawFrame(Console& console, std::int16_t& bottom_right, std::int16_t& back, std::int16_t& top,
-               std::int16_t& left, std::int16_t& bottom, std::int16_t& right,
-               std::int16_t& frame_style) {
-  std::int16_t top_left = kWhite;
+void DrawFrame(Console& console, std::int16_t& bottom_right, std::int16_t back,
+               const WindowBox& box, std::int16_t& frame_style) {
+  std::int16_t top_left = colour::kWhite;
   if (frame_style == 1 || frame_style == 3) {
     top_left = bottom_right;
-    bottom_right = kWhite;
+    bottom_right = colour::kWhite;
   }
   if (frame_style == 2 || frame_style == 4) top_left = bottom_right;
 
   console.SetColours(top_left, back);
-  console.MoveCursor(top, left);
-  DrawEdge(console, left, right, kUpperLeft, kUpperRight);
+  console.MoveCursor(box.top, box.left);
+  DrawEdge(console, box.left, box.right, kUpperLeft, kUpperRight);
 
-  for (int row = top + 1; row <= bottom - 1; ++row) {
+  for (int row = box.top + 1; row <= box.bottom - 1; ++row) {
     const auto r = static_cast<std::int16_t>(row);
     console.SetColours(top_left);
-    console.MoveCursor(r, left);
+    console.MoveCursor(r, box.left);
     console.WriteText(console.CharText(kVertical));
-    console.MoveCursor(r, To16(right - 1));
+    console.MoveCursor(r, To16(box.right - 1));
     console.SetColours(bottom_right);
     console.WriteLine(console.CharText(kVertical));
   }
 
-  console.MoveCursor(bottom, left);
+  console.MoveCursor(box.bottom, box.left);
   console.SetColours(bottom_right);
-  DrawEdge(console, left, right, kLowerLeft, kLowerRight);
+  DrawEdge(console, box.left, box.right, kLowerLeft, kLowerRight);
 
   if (frame_style > 2) {
     frame_style = static_cast<std::int16_t>(frame_style - 2);
-    std::int16_t inner_top = To16(top + 1);
-    std::int16_t inner_left = To16(left + 1);
-    std::int16_t inner_bottom = To16(bottom - 1);
-    std::int16_t inner_right = To16(right - 1);
-    DrawFrame(console, bottom_right, back, inner_top, inner_left, inner_bottom, inner_right,
-              frame_style);
+    const WindowBox inner{To16(box.top + 1), To16(box.left + 1), To16(box.bottom - 1),
+                          To16(box.right - 1)};
+    DrawFrame(console, bottom_right, back, inner, frame_style);
   }
 }
 

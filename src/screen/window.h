@@ -1,8 +1,8 @@
 #pragma once
 // The shadowed window with its two-tone frame, drawn through the console's own
 // operations so that every write follows the console's fit, wrap and scroll
-// rules. Arguments are the caller's variables: DrawFrame changes its caller's
-// bottomRight and frameStyle.
+// rules. The routines work on their caller's variables, by reference:
+// DrawFrame changes its caller's bottom_right and frame_style.
 
 #include <cstdint>
 
@@ -10,20 +10,40 @@
 
 namespace setupcnv {
 
-// A window of spaces over rows top-bottom and columns left to right - 1, a
-// dark shadow in column right and row bottom + 1, and, for frameStyle 0 and
-// up, a frame on the window's outer ring. spare is never read.
-void DrawWindow(Console& console, std::int16_t& fill_fore, std::int16_t& fill_back,
-                std::int16_t& spare, std::int16_t& top, std::int16_t& left, std::int16_t& bottom,
-                std::int16_t& right, std::int16_t& text_fore, std::int16_t& text_back,
-                std::int16_t& frame_style);
+// Rows top to bottom and columns left to right - 1: right is the column just
+// right of the rectangle, a window's shadow column.
+struct WindowBox {
+  std::int16_t top = 0;
+  std::int16_t left = 0;
+  std::int16_t bottom = 0;
+  std::int16_t right = 0;
+  friend bool operator==(const WindowBox&, const WindowBox&) = default;
+};
 
-// A single-line frame over rows top-bottom and columns left to right - 1: top
-// edge and left side in one colour, right side and bottom edge in bottomRight.
-// Styles 1 and 3 set bottomRight to 15; styles above 2 lower frameStyle by 2
-// and draw a further frame one cell inside.
-void DrawFrame(Console& console, std::int16_t& bottom_right, std::int16_t& back, std::int16_t& top,
-               std::int16_t& left, std::int16_t& bottom, std::int16_t& right,
-               std::int16_t& frame_style);
+// DrawWindow's ten variables, in the order the window is described: the
+// interior's colours, a spare, the box, the colours made current after the
+// shadow, and the frame style (below 0 no frame).
+struct WindowVariables {
+  std::int16_t fill_fore = 0;
+  std::int16_t fill_back = 0;  // also the frame's background
+  std::int16_t spare = 0;      // never read
+  WindowBox box;
+  std::int16_t text_fore = 0;
+  std::int16_t text_back = 0;
+  std::int16_t frame_style = 0;
+  friend bool operator==(const WindowVariables&, const WindowVariables&) = default;
+};
+
+// A window of spaces over the box, a dark shadow in column right and row
+// bottom + 1, and, for frame_style 0 and up, a frame on the window's outer
+// ring. A frame style above 2 is left lowered in the caller's variable.
+void DrawWindow(Console& console, WindowVariables& window);
+
+// A single-line frame over the box: top edge and left side in one colour,
+// right side and bottom edge in bottom_right, all on back. Styles 1 and 3 set
+// bottom_right to 15; styles above 2 lower frame_style by 2 and draw a further
+// frame one cell inside, with the same two variables.
+void DrawFrame(Console& console, std::int16_t& bottom_right, std::int16_t back,
+               const WindowBox& box, std::int16_t& frame_style);
 
 }  // namespace setupcnv

@@ -153,9 +153,13 @@ class Call {
     FUZZ_CHECK(editor_.position() >= 0 && editor_.position() <= static_cast<int>(now.size()),
                "position %d in a line of %zu", editor_.position(), now.size());
     if (IsTyped(key)) CheckTyped(key.code, line, position, insert, bells, device.bells);
-    if (static_cast<int>(now.size()) > longest_) {
-      longest_ = static_cast<int>(now.size());
-      run_ = Write(start_, longest_);
+    longest_ = std::max(longest_, static_cast<int>(now.size()));
+    // The cursor's cell counts as reached too: at the end of a line that fills
+    // its row it is the first cell of the next row.
+    const int reach = std::max(longest_, editor_.position() + 1);
+    if (reach > reach_) {
+      reach_ = reach;
+      run_ = Write(start_, reach_);
     }
     CheckScreen();
     return step;
@@ -194,7 +198,7 @@ class Call {
       At(expected, place.row, place.column) = {code, attribute_};
     }
     if (!Same(console_.cells(), expected)) ReportCells(expected);
-    CheckCursor(run, place_now);
+    CheckCursor(place_now);
   }
 
   void ReportCells(const Screen& expected) const {
@@ -211,19 +215,12 @@ class Call {
   }
 
   template <typename PlaceNow>
-  void CheckCursor(const Run& run, PlaceNow place_now) const {
+  void CheckCursor(PlaceNow place_now) const {
     const std::string& line = editor_.line();
     const int position = editor_.position();
     const Place cursor{console_.cursor_row(), console_.cursor_column()};
-    const Place want = position < longest_ ? place_now(position) : run.end;
-    if (cursor.row == want.row && cursor.column == want.column) return;
-    // At the end of a line that stops at the end of a row, the cursor may wait
-    // in the pending-wrap state on that row instead of on the blank cell below.
-    const bool at_row_end = position == static_cast<int>(line.size()) && want.column == 1 &&
-                            (position > 0 || start_.column > kColumns);
-    const Place above = position > 0 ? place_now(position - 1)
-                                     : Place{RowNow(start_.row, 0, run.scrolls), start_.column};
-    FUZZ_CHECK(at_row_end && cursor.row == above.row && cursor.column == kColumns + 1,
+    const Place want = place_now(position);
+    FUZZ_CHECK(cursor.row == want.row && cursor.column == want.column,
                "cursor at %d,%d, expected %d,%d (position %d of %zu from %d,%d)", cursor.row,
                cursor.column, want.row, want.column, position, line.size(), start_.row,
                start_.column);
@@ -244,7 +241,8 @@ class Call {
   const Place start_;
   const Screen before_;
   const std::uint8_t attribute_;
-  int longest_ = 0;             // the longest the line has been: how far the echo reached
+  int longest_ = 0;             // the longest the line has been: how far the echo wrote
+  int reach_ = 0;               // cells the echo has reached, the cursor's included
   Run run_ = Write(start_, 0);  // where the writing rules put those cells
 };
 

@@ -221,7 +221,7 @@ TEST_F(LineEditorTest, EchoRunsPastTheFieldAndWrapsAfterColumn80) {
   Feed(editor, std::string(33, 'b'));
   EXPECT_EQ(Text(9, 80, 1), "b");
   EXPECT_EQ(Text(10, 1, 1), ".");
-  ExpectCursor(9, 81);
+  ExpectCursor(10, 1);  // the cell of the edit position, though nothing is written there yet
 
   Feed(editor, "c");
   EXPECT_EQ(Text(10, 1, 2), "c.");
@@ -237,11 +237,11 @@ TEST_F(LineEditorTest, ShorteningAWrappedLineBlanksItsTail) {
   EXPECT_EQ(Text(10, 1, 4), "yz .");
   EXPECT_EQ(console_.CellAt(10, 3), (Cell{32, kEcho}));
   ExpectCursor(9, 34);
-  // Back to exactly 47 characters: the cursor waits at the end of row 9.
+  // Back to exactly 47 characters: the edit position is the first cell of row 10.
   Feed(editor, "<End><Bs><Bs>");
   EXPECT_EQ(editor.line().size(), 47u);
   EXPECT_EQ(Text(10, 1, 4), "   .");
-  ExpectCursor(9, 81);
+  ExpectCursor(10, 1);
   Feed(editor, "<Left>");
   ExpectCursor(9, 80);
 }
@@ -259,10 +259,10 @@ TEST_F(LineEditorTest, EnterReturnsTheWholeLineWhereverPStands) {
   EXPECT_EQ(device_.pending(), 0u);
 }
 
-TEST_F(LineEditorTest, EnterAfterALineThatFillsRow9MovesOneRow) {
+TEST_F(LineEditorTest, EnterAfterALineThatFillsRow9EndsTheLineFromRow10) {
   device_.PushText(std::string(47, 'a') + "\r");
   EXPECT_EQ(console_.InputLine(), std::string(47, 'a'));
-  ExpectCursor(10, 1);
+  ExpectCursor(11, 1);
 }
 
 TEST_F(LineEditorTest, The256thCharacterIsRefusedWithTheBell) {
@@ -327,8 +327,58 @@ TEST_F(LineEditorTest, AnEchoStartedInThePendingWrapBeginsOnTheNextRow) {
   EXPECT_EQ(Text(10, 1, 3), "ab.");
   Feed(editor, "<Esc>");
   EXPECT_EQ(Text(10, 1, 3), "  .");
-  ExpectCursor(9, 81);
+  ExpectCursor(10, 1);
 }
+
+// A line that ends in column 80 puts the cursor on the first cell of the row
+// after it. Reaching that cell is a line end: on rows 24 and 25 it scrolls the
+// text area at once, and Enter's line end then runs from the row it reached.
+struct FullRowCase {
+  const char* name;
+  int start_row;
+  int line_row;    // where the 47 characters stand once typed
+  int cursor_row;  // the cursor, on column 1
+  int mark_row;    // a mark written on row 5 beforehand
+  int line_row_after_enter;
+  int cursor_row_after_enter;
+  int mark_row_after_enter;
+};
+
+class FullRow : public LineEditorTest, public ::testing::WithParamInterface<FullRowCase> {};
+
+TEST_P(FullRow, CursorGoesToTheNextRowAndEnterEndsTheLineFromThere) {
+  const FullRowCase& c = GetParam();
+  console_.MoveCursor(5, 1);
+  console_.WriteText("MARK");
+  console_.MoveCursor(static_cast<std::int16_t>(c.start_row), 34);
+  LineEditor editor(console_);
+  const std::string line = std::string(46, 'a') + "z";
+  Feed(editor, line);
+  EXPECT_EQ(Text(c.line_row, 34, 47), line);
+  EXPECT_EQ(Text(c.mark_row, 1, 4), "MARK");
+  ExpectCursor(c.cursor_row, 1);
+
+  // The row is reached once: shortening and refilling the line does not scroll again.
+  Feed(editor, "<Bs>");
+  ExpectCursor(c.line_row, 80);
+  Feed(editor, "z");
+  EXPECT_EQ(Text(c.line_row, 34, 47), line);
+  EXPECT_EQ(Text(c.mark_row, 1, 4), "MARK");
+  ExpectCursor(c.cursor_row, 1);
+
+  EXPECT_EQ(Feed(editor, "<Enter>"), LineEditor::Step::kDone);
+  EXPECT_EQ(Text(c.line_row_after_enter, 34, 47), line);
+  EXPECT_EQ(Text(c.mark_row_after_enter, 1, 4), "MARK");
+  ExpectCursor(c.cursor_row_after_enter, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEditor, FullRow,
+    ::testing::Values(FullRowCase{"InputField", 9, 9, 10, 5, 9, 11, 5},
+                      FullRowCase{"Row23", 23, 23, 24, 5, 22, 24, 4},
+                      FullRowCase{"Row24ScrollsAtOnce", 24, 23, 24, 4, 22, 24, 3},
+                      FullRowCase{"Row25GoesUpToRow24", 25, 25, 24, 4, 25, 24, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineEditorTest, CursorShapeFollowsInsertModeWhichStartsOffInEveryCall) {
   for (const Key key : Keys("a<Home><Ins>b<Enter>c<Enter>")) device_.Push(key);

@@ -15,32 +15,25 @@
 #include "support/scripted_device.h"
 
 namespace setupcnv {
-namespace {
 
-// The ten variables a caller hands to DrawWindow, preset to the run's values.
-struct WindowArgs {
-  std::int16_t fill_fore = 14;
-  std::int16_t fill_back = 3;
-  std::int16_t spare = 0;
-  std::int16_t top = 5;
-  std::int16_t left = 10;
-  std::int16_t bottom = 15;
-  std::int16_t right = 72;
-  std::int16_t text_fore = 14;
-  std::int16_t text_back = 3;
-  std::int16_t frame_style = 1;
-  friend bool operator==(const WindowArgs&, const WindowArgs&) = default;
-};
-
-void PrintTo(const WindowArgs& a, std::ostream* os) {
-  *os << "{" << a.fill_fore << ", " << a.fill_back << ", " << a.spare << ", " << a.top << ", "
-      << a.left << ", " << a.bottom << ", " << a.right << ", " << a.text_fore << ", " << a.text_back
-      << ", " << a.frame_style << "}";
+// Found by argument-dependent lookup, so it lives beside the type it prints.
+void PrintTo(const WindowVariables& a, std::ostream* os) {
+  *os << "{" << a.fill_fore << ", " << a.fill_back << ", " << a.spare << ", " << a.box.top << ", "
+      << a.box.left << ", " << a.box.bottom << ", " << a.box.right << ", " << a.text_fore << ", "
+      << a.text_back << ", " << a.frame_style << "}";
 }
 
-void Draw(Console& console, WindowArgs& a) {
-  DrawWindow(console, a.fill_fore, a.fill_back, a.spare, a.top, a.left, a.bottom, a.right,
-             a.text_fore, a.text_back, a.frame_style);
+namespace {
+
+// The ten variables of the run's window.
+WindowVariables RunsWindow() {
+  return {.fill_fore = 14,
+          .fill_back = 3,
+          .spare = 0,
+          .box = {.top = 5, .left = 10, .bottom = 15, .right = 72},
+          .text_fore = 14,
+          .text_back = 3,
+          .frame_style = 1};
 }
 
 // Picture legends. Codes: box characters by shape, '.' the cell as it was
@@ -101,8 +94,8 @@ void ExpectCursorAndColours(const Console& console, int row, int column, int for
   EXPECT_EQ(console.background(), back);
 }
 
-int ErrorNumberOf(Console& console, WindowArgs& args) {
-  return testing::RaisedError([&] { Draw(console, args); });
+int ErrorNumberOf(Console& console, WindowVariables& window) {
+  return testing::RaisedError([&] { DrawWindow(console, window); });
 }
 
 class WindowTest : public ::testing::Test {
@@ -120,8 +113,8 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, RunsWindowIsDrawnCellByCell) {
   const Screen before = console_.cells();
-  WindowArgs args;
-  Draw(console_, args);
+  WindowVariables window = RunsWindow();
+  DrawWindow(console_, window);
 
   ExpectPicture(console_, before, 5, 10,
                 {
@@ -153,7 +146,7 @@ TEST_F(WindowTest, RunsWindowIsDrawnCellByCell) {
                     ".ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss",
                 });
   ExpectCursorAndColours(console_, 16, 1, 15, 3);
-  EXPECT_EQ(args, WindowArgs{});
+  EXPECT_EQ(window, RunsWindow());
   EXPECT_FALSE(console_.cursor_visible());
 }
 
@@ -194,12 +187,12 @@ class FrameStyleTest : public WindowTest, public ::testing::WithParamInterface<S
 
 TEST_P(FrameStyleTest, FramesColoursAndCallersStyle) {
   const StyleCase& c = GetParam();
-  WindowArgs args;
-  args.frame_style = c.style;
+  WindowVariables window = RunsWindow();
+  window.frame_style = c.style;
   // Text colours unlike the fill's, to show when they survive the call.
-  args.text_fore = 12;
-  args.text_back = 6;
-  Draw(console_, args);
+  window.text_fore = 12;
+  window.text_back = 6;
+  DrawWindow(console_, window);
 
   const int levels = static_cast<int>(c.frames.size());
   for (int i = 0; i < levels; ++i) {
@@ -211,11 +204,11 @@ TEST_P(FrameStyleTest, FramesColoursAndCallersStyle) {
       << "the interior inside the innermost frame";
   ExpectCursorAndColours(console_, c.cursor_row_after, 1, c.fore_after, c.back_after);
 
-  WindowArgs want;
+  WindowVariables want = RunsWindow();
   want.frame_style = c.style_after;
   want.text_fore = 12;
   want.text_back = 6;
-  EXPECT_EQ(args, want);
+  EXPECT_EQ(window, want);
 }
 
 // clang-format off
@@ -238,61 +231,108 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 // Called on its own, DrawFrame shows which of its caller's variables it
-// shares with the frames nested inside.
+// shares with the frames nested inside, and what it leaves in them: drawn
+// again from the same variables on a cleared screen, the frame shows the
+// colour and the style the first drawing left behind.
 TEST_F(WindowTest, NestedFramesShareTheCallersColourAndStyle) {
-  std::int16_t bottom_right = 0, back = 3, top = 5, left = 10, bottom = 15, right = 72;
+  std::int16_t bottom_right = 12;  // a colour DrawWindow never passes
   std::int16_t frame_style = 5;
-  DrawFrame(console_, bottom_right, back, top, left, bottom, right, frame_style);
-  EXPECT_EQ(bottom_right, 15) << "set by the style-3 frame inside";
-  EXPECT_EQ(frame_style, 1);
-  EXPECT_EQ(back, 3);
-  EXPECT_EQ(top, 5);
-  EXPECT_EQ(left, 10);
-  EXPECT_EQ(bottom, 15);
-  EXPECT_EQ(right, 72);
+  const WindowBox box{.top = 5, .left = 10, .bottom = 15, .right = 72};
+  DrawFrame(console_, bottom_right, 3, box, frame_style);
+  {
+    SCOPED_TRACE("style 5, then 3 and 1 inside it");
+    ExpectFrame(console_, 5, 10, 15, 72, 15, 12);
+    ExpectFrame(console_, 6, 11, 14, 71, 12, 15);
+    ExpectFrame(console_, 7, 12, 13, 70, 15, 15);  // 15 set by the style-3 frame
+    EXPECT_EQ(console_.CellAt(8, 13), (Cell{32, MakeCellAttribute(12, 1)}));
+  }
+
+  console_.ClearScreen();
+  const Screen cleared = console_.cells();
+  DrawFrame(console_, bottom_right, 3, box, frame_style);
+  SCOPED_TRACE("drawn again: style 1 with bottom_right 15, one frame only");
+  ExpectFrame(console_, 5, 10, 15, 72, 15, 15);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const bool ring = row >= 5 && row <= 15 && column >= 10 && column <= 71 &&
+                        (row == 5 || row == 15 || column == 10 || column == 71);
+      if (!ring) {
+        EXPECT_EQ(console_.CellAt(row, column), cleared[(row - 1) * kColumns + column - 1])
+            << "cell (" << row << "," << column << ")";
+      }
+    }
+  }
 }
 
-// Narrow windows from here on: columns 10 to right - 1, shadow in column right.
+// Narrow windows: columns 10 to right - 1, shadow in column right. The
+// pictures start at row 5, column 10.
+struct NarrowCase {
+  const char* name;
+  std::int16_t bottom, right;
+  int error;  // 0 when the drawing completes
+  std::vector<std::string> codes, attributes;
+  int cursor_row, cursor_column, fore, back;
+};
 
-TEST_F(WindowTest, OneRowWindowHasItsBottomEdgeOverItsTopEdge) {
+class NarrowWindowTest : public WindowTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NarrowWindowTest, DrawsWhatFitsAndKeepsWhatWasDrawn) {
+  const NarrowCase& c = GetParam();
   const Screen before = console_.cells();
-  WindowArgs args;
-  args.bottom = 5;
-  args.right = 16;
-  Draw(console_, args);
-  ExpectPicture(console_, before, 5, 10, {"{----}.", ".      "}, {"wwwwww.", ".ssssss"});
-  ExpectCursorAndColours(console_, 6, 1, 15, 3);
+  WindowVariables window = RunsWindow();
+  window.box.bottom = c.bottom;
+  window.box.right = c.right;
+  EXPECT_EQ(ErrorNumberOf(console_, window), c.error);
+  ExpectPicture(console_, before, 5, 10, c.codes, c.attributes);
+  ExpectCursorAndColours(console_, c.cursor_row, c.cursor_column, c.fore, c.back);
 }
 
-TEST_F(WindowTest, TwoColumnFrameIsCornersOnly) {
-  const Screen before = console_.cells();
-  WindowArgs args;
-  args.bottom = 7;
-  args.right = 12;
-  Draw(console_, args);
-  ExpectPicture(console_, before, 5, 10, {"[].", "|| ", "{} ", ".  "},
-                {"kk.", "kws", "wws", ".ss"});
-  ExpectCursorAndColours(console_, 8, 1, 15, 3);
-}
-
-TEST_F(WindowTest, OneColumnFrameFailsAfterItsFirstCornerAndKeepsWhatWasDrawn) {
-  const Screen before = console_.cells();
-  WindowArgs args;
-  args.bottom = 7;
-  args.right = 11;
-  EXPECT_EQ(ErrorNumberOf(console_, args), error::kIllegalFunctionCall);
-  ExpectPicture(console_, before, 5, 10, {"[.", "  ", "  ", ". "}, {"k.", "ys", "ys", ".s"});
-  ExpectCursorAndColours(console_, 5, 11, 0, 3);
-}
-
-TEST_F(WindowTest, RightEdgeBeyondTheRangeOfACountIsRefusedBeforeTheFill) {
-  const Screen before = console_.cells();
-  WindowArgs args;
-  args.right = -32768;  // right - left is below -32768
-  EXPECT_EQ(ErrorNumberOf(console_, args), error::kIllegalFunctionCall);
-  EXPECT_TRUE(console_.cells() == before);
-  ExpectCursorAndColours(console_, 5, 10, 14, 3);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Narrow, NarrowWindowTest,
+    ::testing::Values(
+        // The frame's bottom edge is drawn over its top edge.
+        NarrowCase{"OneRowHasItsBottomEdgeOverItsTopEdge",
+                   5,
+                   16,
+                   0,
+                   {"{----}.", ".      "},
+                   {"wwwwww.", ".ssssss"},
+                   6,
+                   1,
+                   15,
+                   3},
+        NarrowCase{"TwoColumnFrameIsCornersOnly",
+                   7,
+                   12,
+                   0,
+                   {"[].", "|| ", "{} ", ".  "},
+                   {"kk.", "kws", "wws", ".ss"},
+                   8,
+                   1,
+                   15,
+                   3},
+        NarrowCase{"OneColumnFrameFailsAfterItsFirstCorner",
+                   7,
+                   11,
+                   error::kIllegalFunctionCall,
+                   {"[.", "  ", "  ", ". "},
+                   {"k.", "ys", "ys", ".s"},
+                   5,
+                   11,
+                   0,
+                   3},
+        // right - left is below -32768: refused before the fill, nothing drawn.
+        NarrowCase{"RightEdgeBeyondTheRangeOfACount",
+                   15,
+                   -32768,
+                   error::kIllegalFunctionCall,
+                   {"."},
+                   {"."},
+                   5,
+                   10,
+                   14,
+                   3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Line ends on rows 24 and 25 scroll rows 1-24 while the window is drawn, so
 // the window and its shadow move up and the frame lands at the rows it was
@@ -312,11 +352,11 @@ TEST_P(WindowScrollTest, DrawingMovesUpTheScreen) {
   console_.WriteText("MARK");
   console_.MoveCursor(25, 40);
   console_.WriteText("ROW25");
-  WindowArgs args;
-  args.top = static_cast<std::int16_t>(c.bottom - 2);
-  args.bottom = c.bottom;
-  args.right = 16;
-  Draw(console_, args);
+  WindowVariables window = RunsWindow();
+  window.box.top = static_cast<std::int16_t>(c.bottom - 2);
+  window.box.bottom = c.bottom;
+  window.box.right = 16;
+  DrawWindow(console_, window);
 
   // Behind the window the screen is blank but for the two marks.
   Screen blank;
@@ -371,8 +411,8 @@ TEST_F(WindowTest, ShadowKeepsTextInDarkGreyAndTurnsCodeZeroIntoASpace) {
   console_.MoveCursor(5, 72);
   console_.WriteText("V");  // beside the first row: no shadow there
   const Screen before = console_.cells();
-  WindowArgs args;
-  Draw(console_, args);
+  WindowVariables window = RunsWindow();
+  DrawWindow(console_, window);
 
   EXPECT_EQ(console_.CellAt(7, 72), (Cell{'T', MakeCellAttribute(8, 0)}));
   EXPECT_EQ(console_.CellAt(16, 40), (Cell{'U', MakeCellAttribute(8, 0)}));
@@ -387,8 +427,8 @@ TEST_F(WindowTest, ControlCodeInTheShadowIsCarriedOutNotDrawn) {
   console_.WriteKeepingColours("\x1c");  // cursor right
   const Cell planted = console_.CellAt(7, 72);
   ASSERT_EQ(planted.code, 28);
-  WindowArgs args;
-  Draw(console_, args);
+  WindowVariables window = RunsWindow();
+  DrawWindow(console_, window);
 
   EXPECT_EQ(console_.CellAt(7, 72), planted) << "not rewritten in the shadow's colours";
   EXPECT_EQ(console_.CellAt(8, 72), (Cell{32, MakeCellAttribute(8, 0)}));
@@ -400,8 +440,8 @@ TEST_F(WindowTest, FormFeedInTheShadowClearsTheScreenMidDrawing) {
   console_.MoveCursor(16, 70);
   console_.WriteKeepingColours("\x0c");
   ASSERT_EQ(console_.CellAt(16, 70).code, 12);
-  WindowArgs args;
-  Draw(console_, args);
+  WindowVariables window = RunsWindow();
+  DrawWindow(console_, window);
 
   const Cell cleared{32, MakeCellAttribute(8, 0)};
   EXPECT_EQ(console_.CellAt(10, 40), cleared) << "the window interior";
