@@ -76,14 +76,11 @@ class NameBuilder {
       ancestors.push_back({UpperCase(host), std::string(host), std::string(host)});
       taken += end;
     });
-    const bool whole = ancestors.size() == all && all > 0;
-    // Written out in full, the working directory still counts as C:\ alone, so
-    // that a name and its normalised text are held to the same limit; a name
-    // that only shares some of its parents is counted as written.
-    for (DosComponent& ancestor : ancestors)
-      Push(std::move(ancestor), whole ? Counted::kNo : Counted::kYes);
+    // They count as C:\ alone, as they do when put in front of a relative
+    // name: a name and its normalised text are held to the same limit.
+    for (DosComponent& ancestor : ancestors) Push(std::move(ancestor), Counted::kNo);
     name_.working_components = ancestors.size();
-    name_.whole_working_directory = whole;
+    name_.whole_working_directory = ancestors.size() == all && all > 0;
     return taken;
   }
 

@@ -28,8 +28,8 @@ struct DosName {
   std::size_t working_components = 0;
   // The working directory was put in front and no ".." took any of it away.
   bool whole_working_directory = false;
-  // What the length limit holds: `text`, with the part that stands for the
-  // whole working directory counted as C:\ alone.
+  // What the length limit holds: `text`, with the working-directory
+  // components counted as C:\ alone.
   std::size_t counted_length = 0;
 };
 
