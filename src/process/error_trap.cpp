@@ -31,7 +31,7 @@ void ShowErrorLine(Process& process, std::int16_t number) {
   console.WriteLine(kErrorTail);
   // Without a screen, a batch user would never learn why the run stopped.
   // (Error numbers are positive, so WriteInt's sign position is a space.)
-  if (!HasDisplay()) {
+  if (!console.device().has_display()) {
     std::string line(kErrorLead);
     line.append(" ").append(std::to_string(number)).append(" ").append(kErrorTail).append("\n");
     WriteAll(STDERR_FILENO, line);

@@ -74,16 +74,6 @@ void CheckProgram(const std::string& path) {
   close(fd);
 }
 
-void ResetSignals() {
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigemptyset(&defaults.sa_mask);
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaults, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 // Past the point of no return a failure can no longer be a numbered error.
 [[noreturn]] void LoadFailed(int reason) {
   if (reason == ENOMEM) std::_Exit(kNoMemoryExitCode);
@@ -92,6 +82,9 @@ void ResetSignals() {
   if (reason == E2BIG) code = "R6007", text = "- bad environment on exec";
   std::string report = "\r\nrun-time error ";
   report.append(code).append("\r\n").append(text).append("\r\n");
+  // The signal state is the one the program was started with by now; a closed
+  // pipe must not change the exit code all the same.
+  std::signal(SIGPIPE, SIG_IGN);
   WriteAll(STDOUT_FILENO, report);
   std::_Exit(kFatalExitCode);
 }
@@ -102,12 +95,10 @@ void HandOff(Process& process, std::string_view name) {
   const std::string path = FindProgram(name);
   CheckProgram(path);
 
-  // The point of no return.
+  // The point of no return. The release puts back the terminal and the signal
+  // state the program was started with, both of which exec keeps.
   process.files.CloseFiles();
   process.console.device().Release(ConsoleDevice::ReleaseMode::kHandOff);
-  // Ctrl+C is ignored until the new program runs; that one then starts with
-  // every signal at its default, since exec keeps dispositions and the mask.
-  std::signal(SIGINT, SIG_IGN);
   std::string program_name = path;
   char* const* argv = process.argv;
   std::vector<char*> arguments;
@@ -115,7 +106,6 @@ void HandOff(Process& process, std::string_view name) {
   if (argv != nullptr && argv[0] != nullptr)
     for (char* const* arg = argv + 1; *arg != nullptr; ++arg) arguments.push_back(*arg);
   arguments.push_back(nullptr);
-  ResetSignals();
   execve(path.c_str(), arguments.data(), process.envp);
   LoadFailed(errno);
 }

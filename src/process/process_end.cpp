@@ -1,9 +1,7 @@
 #include "process/process_end.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +13,9 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(250);
 
-bool StandardOutputIsTerminal() { return HasDisplay() && isatty(STDOUT_FILENO); }
+bool StandardOutputIsTerminal(Process& process) {
+  return process.console.device().has_display() && isatty(STDOUT_FILENO);
+}
 
 bool Redirected() { return !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO); }
 
@@ -41,30 +41,11 @@ void KeyPrompt(Process& process) {
 
 }  // namespace
 
-bool HasDisplay() {
-  static const bool kHasDisplay = [] {
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-  }();
-  return kHasDisplay;
-}
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 void WriteToStandardOutput(Process& process, std::string_view text) {
-  if (StandardOutputIsTerminal())
+  if (StandardOutputIsTerminal(process))
     process.console.WriteKeepingColours(text);
   else
-    WriteAll(STDOUT_FILENO, text);
+    WriteAll(STDOUT_FILENO, text);  // as far as it goes: there is nowhere else to report to
 }
 
 std::string FatalReport(int number, ErrorLocation where) {

@@ -6,6 +6,7 @@
 
 #include "errors/run_error.h"
 #include "process/process.h"
+#include "screen/write_all.h"
 
 namespace setupcnv {
 
@@ -23,11 +24,5 @@ std::string FatalReport(int number, ErrorLocation where);
 // standard output is the terminal (so it lands at the cursor in the cells'
 // colours), else as plain bytes.
 void WriteToStandardOutput(Process& process, std::string_view text);
-
-// Writes all of `text` to the descriptor, as far as it takes it.
-void WriteAll(int fd, std::string_view text);
-
-// True when the program has a terminal to draw on.
-bool HasDisplay();
 
 }  // namespace setupcnv

@@ -1,7 +1,10 @@
 // setupcnv: appends one race set-up record per line of a setup text file to
 // the suite's racesetu.fil, then becomes the suite's main program.
 
-#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "files/numbered_files.h"
 #include "process/error_trap.h"
@@ -10,10 +13,27 @@
 #include "screen/console.h"
 #include "screen/terminal/terminal_device.h"
 
+namespace {
+
+// A descriptor among 0, 1 and 2 that the program was started without would be
+// the next one opened: a data file would take the reports meant for standard
+// output, a pipe would be read as the keyboard. /dev/null holds each place.
+void HoldStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int held = open("/dev/null", O_RDWR);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int /*argc*/, char** argv, char** envp) {
   using namespace setupcnv;
-  // A file-size limit must show as a short write (disk full), not kill the run.
-  std::signal(SIGXFSZ, SIG_IGN);
+  HoldStandardDescriptors();
   auto device = OpenTerminalDevice();
   Console console(*device);
   FileTable files;

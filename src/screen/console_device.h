@@ -44,13 +44,14 @@ class ConsoleDevice {
   // Gives the terminal back before the process ends (kExit) or becomes another
   // program (kHandOff): shows the screen as it stands, then restores the
   // terminal's original mode and puts every signal disposition and the signal
-  // mask back to their defaults. kHandOff leaves the colours in force; kExit
-  // resets them. Idempotent; nothing is drawn afterwards.
+  // mask back to what the process was started with. kHandOff leaves the
+  // colours in force; kExit resets them. Idempotent; nothing is drawn
+  // afterwards.
   enum class ReleaseMode { kHandOff, kExit };
   virtual void Release(ReleaseMode mode) = 0;
 
-  // True when keys come from standard input rather than a terminal.
-  virtual bool keys_redirected() const = 0;
+  // True when there is a terminal to draw on.
+  virtual bool has_display() const = 0;
 };
 
 }  // namespace setupcnv

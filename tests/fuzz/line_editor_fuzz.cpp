@@ -37,7 +37,7 @@ class QuietDevice : public ConsoleDevice {
   void AwaitKey(const Console&) override { Unexpected(); }
   void DiscardKeys() override {}
   void Release(ReleaseMode) override {}
-  bool keys_redirected() const override { return false; }
+  bool has_display() const override { return false; }
 
   int bells = 0;
 

@@ -59,7 +59,7 @@ class ScriptedDevice : public ConsoleDevice {
   }
 
   void Release(ReleaseMode mode) override { releases.push_back(mode); }
-  bool keys_redirected() const override { return redirected; }
+  bool has_display() const override { return display; }
 
   // Keys still queued.
   std::size_t pending() const { return keys_.size(); }
@@ -71,7 +71,7 @@ class ScriptedDevice : public ConsoleDevice {
   int discards = 0;
   std::vector<CursorShape> wait_shapes;  // one per WaitKey, in order
   std::vector<ReleaseMode> releases;
-  bool redirected = false;
+  bool display = true;
 
  private:
   Key Next() {

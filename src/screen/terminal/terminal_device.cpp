@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,20 +60,20 @@ class TerminalDevice final : public ConsoleDevice {
   void AwaitKey(const Console& console) override;
   void DiscardKeys() override;
   void Release(ReleaseMode mode) override;
-  bool keys_redirected() const override { return keys_redirected_; }
+  bool has_display() const override { return renderer_.has_value(); }
 
  private:
   CursorState ConsoleCursor() const;
   void Refresh();
   void MarkChanged();
   void RefreshIfDue();
-  std::string RestoreBytes(ReleaseMode mode) const;
   void TakeOverTerminal();
   void HandleSignals();
   void Stop();
   bool ReadKeys(bool block);
-  bool ReadTerminalBytes();
+  bool ReadTerminalByte();
   bool ReadRedirectedByte();
+  void DrainTerminal();
   void CollectDecodedKeys();
   [[noreturn]] void EndForExhaustedKeys();
   [[noreturn]] void EndForSignal(int signal);
@@ -86,6 +87,10 @@ class TerminalDevice final : public ConsoleDevice {
   std::optional<Renderer> renderer_;
   std::optional<KeyDecoder> decoder_;
   Clock::time_point last_input_{};
+  // Bytes typed before the program took the terminal over, still unread: the
+  // terminal's own mode made them (with ICRNL, the Enter key a line feed).
+  int typed_before_take_over_ = 0;
+  bool line_feed_was_enter_ = false;
   std::deque<Key> queue_;
   bool input_exhausted_ = false;
   bool after_carriage_return_ = false;
@@ -148,20 +153,22 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::TakeOverTerminal() {
   if (!tty_) return;
+  bool typed_under_own_mode = !tty_->taken_over();
   tty_->EnterRawMode();
+  int waiting = 0;
+  if (typed_under_own_mode && !keys_redirected_ && ioctl(tty_->fd(), FIONREAD, &waiting) == 0) {
+    typed_before_take_over_ = waiting;
+    line_feed_was_enter_ = (tty_->original_mode().c_iflag & ICRNL) != 0;
+  }
   if (display_) {
+    // The drawing sets colours and hides the cursor: the cursor is shown again
+    // at every give-back, the colours are reset when the process ends or stops.
+    tty_->RecordUndo(caps_.se + caps_.sgr0, false);
+    tty_->RecordUndo(caps_.cnorm);
     std::string setup = caps_.smkx;
     if (!utf8_ && !caps_.acsc.empty()) setup += caps_.enacs;
-    if (!tty_->Write(setup)) display_ = false;
+    if (!tty_->Apply(setup, caps_.rmkx)) display_ = false;
   }
-  ArmEmergencyRestore(tty_->fd(), RestoreBytes(ReleaseMode::kExit), tty_->original_mode());
-}
-
-std::string TerminalDevice::RestoreBytes(ReleaseMode mode) const {
-  if (!display_) return {};
-  std::string bytes = caps_.rmkx + caps_.cnorm;
-  if (mode == ReleaseMode::kExit) bytes += caps_.se + caps_.sgr0;
-  return bytes;
 }
 
 CursorState TerminalDevice::ConsoleCursor() const {
@@ -242,7 +249,8 @@ std::optional<Key> TerminalDevice::TakeKey(const Console& console) {
   console_ = &console;
   HandleSignals();
   if (display_) RefreshIfDue();
-  if (queue_.empty()) ReadKeys(false);
+  while (queue_.empty() && ReadKeys(false)) {
+  }
   if (!queue_.empty()) {
     Key key = queue_.front();
     queue_.pop_front();
@@ -265,8 +273,8 @@ void TerminalDevice::AwaitKey(const Console& console) {
 void TerminalDevice::DiscardKeys() {
   // Redirected input is left unread: what follows belongs to whoever reads it next.
   if (!keys_redirected_) {
-    for (int reads = 0; reads < 64 && ReadKeys(false); ++reads) {
-    }
+    HandleSignals();
+    DrainTerminal();
     decoder_->Expire();
     while (decoder_->Next()) {
     }
@@ -276,20 +284,22 @@ void TerminalDevice::DiscardKeys() {
 
 void TerminalDevice::Release(ReleaseMode mode) {
   if (released_) return;
-  int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
   if (display_ && console_ != nullptr) {
     waiting_cursor_ = CursorState{console_->cursor_row(), console_->cursor_column(), true,
                                   CursorShape::kUnderline};
     Refresh();
     waiting_cursor_.reset();
   }
-  if (display_) tty_->Write(RestoreBytes(mode));
-  if (tty_) tty_->RestoreMode();
-  DisarmEmergencyRestore();
-  ResetAllSignals();
+  if (tty_) {
+    tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll);
+  }
+  RestoreStartSignals();
   released_ = true;
   if (live_device == this) live_device = nullptr;
-  if (terminate != 0) raise(terminate);  // it came while the terminal was ours: die by it now
+  // One that came while the terminal was ours: die by it now, by its default
+  // action, since only signals not ignored at the start were taken over.
+  int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
+  if (terminate != 0) raise(terminate);
 }
 
 void TerminalDevice::EndForExhaustedKeys() {
@@ -298,8 +308,7 @@ void TerminalDevice::EndForExhaustedKeys() {
 }
 
 void TerminalDevice::EndForSignal(int signal) {
-  Release(ReleaseMode::kExit);
-  std::signal(signal, SIG_DFL);
+  Release(ReleaseMode::kExit);  // the signal's own default action is back
   raise(signal);
   _exit(128 + signal);
 }
@@ -321,14 +330,14 @@ void TerminalDevice::HandleSignals() {
 }
 
 void TerminalDevice::Stop() {
-  if (display_) tty_->Write(RestoreBytes(ReleaseMode::kExit));
-  if (tty_) tty_->RestoreMode();
-  DisarmEmergencyRestore();
+  if (tty_) tty_->Restore(Tty::GiveBack::kAll);
   StopProcess();
 }
 
-// Waits (when `block`) until input or a signal arrives, then reads what there
-// is. True when it read something.
+// Waits (when `block`) until input or a signal arrives, then reads one byte.
+// True when it read one. The terminal is read a byte at a time, and only while
+// no key is queued, so that keys typed ahead and not used stay on the terminal
+// for the program this one hands off to.
 bool TerminalDevice::ReadKeys(bool block) {
   int key_fd = keys_redirected_ ? STDIN_FILENO : tty_->fd();
   int timeout = block ? -1 : 0;
@@ -348,7 +357,7 @@ bool TerminalDevice::ReadKeys(bool block) {
   if (ready < 0) return false;  // a signal: the caller's loop deals with it
   if (wake_fd_ >= 0 && (fds[1].revents & POLLIN)) HandleSignals();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-    return keys_redirected_ ? ReadRedirectedByte() : ReadTerminalBytes();
+    return keys_redirected_ ? ReadRedirectedByte() : ReadTerminalByte();
   }
   if (ready == 0 && block && decoder_->incomplete()) {
     decoder_->Expire();
@@ -357,15 +366,32 @@ bool TerminalDevice::ReadKeys(bool block) {
   return false;
 }
 
-bool TerminalDevice::ReadTerminalBytes() {
-  char buffer[256];
-  ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
+bool TerminalDevice::ReadTerminalByte() {
+  char byte = 0;
+  ssize_t n = read(tty_->fd(), &byte, 1);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (n <= 0) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
+  if (typed_before_take_over_ > 0) {
+    --typed_before_take_over_;
+    if (byte == '\n' && line_feed_was_enter_) byte = '\r';
+  }
   last_input_ = Clock::now();
-  decoder_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  decoder_->Feed(std::string_view(&byte, 1));
   CollectDecodedKeys();
   return true;
+}
+
+// Everything already waiting on the terminal, unread as keys.
+void TerminalDevice::DrainTerminal() {
+  char buffer[256];
+  for (int reads = 0; reads < 64; ++reads) {
+    pollfd fd{tty_->fd(), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) break;
+    ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (n <= 0) EndForSignal(SIGHUP);
+  }
+  typed_before_take_over_ = 0;
 }
 
 // One byte at a time, so that input this program does not use is left for the

@@ -9,11 +9,29 @@
 #include <cerrno>
 #include <cstring>
 
+#include "screen/write_all.h"
+
 namespace setupcnv {
 namespace {
 
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Their default action ends the process; the main loop gives the terminal
+// back and then dies by them. The real-time signals belong here too.
+constexpr int kTerminateSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Raised by the program's own faults, where the main loop may never run
+// again: the terminal is restored in the handler.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Ignored on purpose: a file-size limit must show as a short write (disk
+// full), and a closed pipe as a failed write, not end the run.
+constexpr int kIgnoredSignals[] = {SIGXFSZ, SIGPIPE};
 
 std::atomic<int> pending_terminate{0};
 std::atomic<bool> pending_stop{false};
@@ -22,13 +40,48 @@ std::atomic<bool> pending_resize{false};
 std::atomic<bool> pending_any{false};
 int wake_pipe[2] = {-1, -1};
 
+// The state the program was started with.
+bool start_saved = false;
+struct sigaction start_actions[NSIG];
+bool start_action_known[NSIG] = {};
+sigset_t start_mask;
+
 // The emergency restore, prepared in advance.
 std::atomic<bool> emergency_armed{false};
 int emergency_fd = -1;
 char emergency_bytes[512];
 std::size_t emergency_length = 0;
+bool emergency_has_mode = false;
 termios emergency_mode{};
-struct sigaction previous_crash_actions[std::size(kCrashSignals)];
+
+void SaveStartState() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    // The C library keeps a few real-time signals for itself and refuses them.
+    start_action_known[signal] = sigaction(signal, nullptr, &start_actions[signal]) == 0;
+  }
+  sigprocmask(SIG_SETMASK, nullptr, &start_mask);
+  start_saved = true;
+}
+
+bool IgnoredAtStart(int signal) {
+  return start_action_known[signal] && !(start_actions[signal].sa_flags & SA_SIGINFO) &&
+         start_actions[signal].sa_handler == SIG_IGN;
+}
+
+void SetAction(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// Whoever started the program with a signal ignored (nohup, a shell starting
+// a background job) meant it to stay so.
+void TakeOver(int signal, void (*handler)(int), int flags) {
+  if (!IgnoredAtStart(signal)) SetAction(signal, handler, flags);
+}
 
 void Wake() {
   pending_any.store(true);
@@ -61,43 +114,31 @@ void OnResize(int) {
 
 void OnCrash(int signal) {
   if (emergency_armed.exchange(false)) {
-    std::size_t written = 0;
-    while (written < emergency_length) {
-      ssize_t n = write(emergency_fd, emergency_bytes + written, emergency_length - written);
-      if (n <= 0 && errno != EINTR) break;
-      if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    tcsetattr(emergency_fd, TCSANOW, &emergency_mode);
+    WriteAll(emergency_fd, std::string_view(emergency_bytes, emergency_length));
+    if (emergency_has_mode) tcsetattr(emergency_fd, TCSANOW, &emergency_mode);
   }
   // Whoever handled the signal before (the default, or a sanitizer) takes it
   // from here: a fault re-raises itself on return, a sent signal through raise.
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    if (kCrashSignals[i] == signal) sigaction(signal, &previous_crash_actions[i], nullptr);
-  }
+  sigaction(signal, &start_actions[signal], nullptr);
   raise(signal);
-}
-
-void Install(int signal, void (*handler)(int), int flags, struct sigaction* previous = nullptr) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, previous);
 }
 
 }  // namespace
 
 int InstallSignalHandlers() {
+  if (!start_saved) SaveStartState();
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
-  for (int signal : kTerminateSignals) Install(signal, OnTerminate, SA_RESTART);
-  Install(SIGTSTP, OnStop, SA_RESTART);
-  Install(SIGCONT, OnResume, SA_RESTART);
-  Install(SIGWINCH, OnResize, SA_RESTART);
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    Install(kCrashSignals[i], OnCrash, SA_NODEFER, &previous_crash_actions[i]);
+  for (int signal : kIgnoredSignals) SetAction(signal, SIG_IGN, 0);
+  for (int signal : kTerminateSignals) TakeOver(signal, OnTerminate, SA_RESTART);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    TakeOver(signal, OnTerminate, SA_RESTART);
   }
+  TakeOver(SIGTSTP, OnStop, SA_RESTART);
+  TakeOver(SIGCONT, OnResume, SA_RESTART);
+  TakeOver(SIGWINCH, OnResize, SA_RESTART);
+  for (int signal : kCrashSignals) TakeOver(signal, OnCrash, SA_NODEFER);
   return wake_pipe[0];
 }
 
@@ -116,38 +157,34 @@ PendingSignals TakePendingSignals() {
   return pending;
 }
 
-void ArmEmergencyRestore(int fd, std::string_view bytes, const termios& mode) {
+void ArmEmergencyRestore(int fd, std::string_view bytes, const termios* mode) {
   emergency_armed.store(false);
   emergency_fd = fd;
   emergency_length = std::min(bytes.size(), sizeof emergency_bytes);
   std::memcpy(emergency_bytes, bytes.data(), emergency_length);
-  emergency_mode = mode;
+  emergency_has_mode = mode != nullptr;
+  if (mode != nullptr) emergency_mode = *mode;
   emergency_armed.store(true);
 }
 
 void DisarmEmergencyRestore() { emergency_armed.store(false); }
 
-void ResetAllSignals() {
+void RestoreStartSignals() {
+  if (!start_saved) return;
   for (int signal = 1; signal < NSIG; ++signal) {
-    if (signal == SIGKILL || signal == SIGSTOP) continue;
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) != 0) continue;  // reserved by the C library
-    if (current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO)) continue;
-    Install(signal, SIG_DFL, 0);
+    if (start_action_known[signal]) sigaction(signal, &start_actions[signal], nullptr);
   }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigprocmask(SIG_SETMASK, &start_mask, nullptr);
 }
 
 void StopProcess() {
-  Install(SIGTSTP, SIG_DFL, 0);
+  SetAction(SIGTSTP, SIG_DFL, 0);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  Install(SIGTSTP, OnStop, SA_RESTART);
+  SetAction(SIGTSTP, OnStop, SA_RESTART);
 }
 
 }  // namespace setupcnv

@@ -1,9 +1,13 @@
 #pragma once
-// The signals the terminal backend takes over. The handlers only note what
-// arrived and wake the key wait through a self-pipe; the device acts on it in
-// its own time. The crash signals are the exception: they restore the terminal
-// at once, with async-signal-safe calls only, and then let the signal take its
-// course.
+// The process's signals while the terminal is in the program's hands. Every
+// signal whose default action ends the process is taken over, so that the
+// terminal is given back before the process ends by it; a few are ignored on
+// purpose; one that was ignored when the program started is left ignored.
+//
+// The handlers only note what arrived and wake the key wait through a
+// self-pipe; the device acts on it in its own time. The crash signals are the
+// exception: they restore the terminal at once, with async-signal-safe calls
+// only, and then let the signal take its course.
 
 #include <termios.h>
 
@@ -12,14 +16,15 @@
 namespace setupcnv {
 
 struct PendingSignals {
-  int terminate = 0;    // SIGTERM, SIGHUP, SIGQUIT or SIGINT: restore, then die by it
+  int terminate = 0;    // a signal that ends the process: restore, then die by it
   bool stop = false;    // SIGTSTP: restore, then stop
   bool resume = false;  // SIGCONT: raw mode again, and redraw
   bool resize = false;  // SIGWINCH: redraw
 };
 
-// Installs the handlers; returns the self-pipe's read end, readable whenever
-// a signal is pending.
+// Keeps the dispositions and the mask found at the first call, then installs
+// the handlers; returns the self-pipe's read end, readable whenever a signal
+// is pending.
 int InstallSignalHandlers();
 
 // True when a signal arrived since the last TakePendingSignals: cheap enough
@@ -27,14 +32,16 @@ int InstallSignalHandlers();
 bool SignalsPending();
 PendingSignals TakePendingSignals();
 
-// What a crash signal restores: `bytes` written to `fd`, then `mode` set on it.
-// Copied into static storage, so the handler needs no allocation.
-void ArmEmergencyRestore(int fd, std::string_view bytes, const termios& mode);
+// What a crash signal restores: `bytes` written to `fd`, then `mode` (unless
+// null) set on it. Copied into static storage, so the handler needs no
+// allocation.
+void ArmEmergencyRestore(int fd, std::string_view bytes, const termios* mode);
 void DisarmEmergencyRestore();
 
-// Every signal that is handled or ignored back to its default, and the signal
-// mask emptied: an exec keeps both.
-void ResetAllSignals();
+// Every disposition and the signal mask back to what InstallSignalHandlers
+// found: an exec keeps the ignored signals and the mask, and the program
+// started next is owed the state this one was given.
+void RestoreStartSignals();
 
 // Stops the process with the default SIGTSTP action; returns once it is
 // continued, with the handler back in place.

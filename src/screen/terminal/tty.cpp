@@ -3,9 +3,21 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "screen/terminal/terminal_signals.h"
+#include "screen/write_all.h"
+
 namespace setupcnv {
+namespace {
+
+void SetMode(int fd, const termios& mode) {
+  while (tcsetattr(fd, TCSADRAIN, &mode) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 Tty::Tty(int fd, bool owned) : fd_(fd), owned_(owned) {
   have_original_ = tcgetattr(fd_, &original_) == 0;
@@ -25,27 +37,60 @@ void Tty::EnterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  while (tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EINTR) {
-  }
-  raw_ = true;
+  SetMode(fd_, raw);
+  Record({.bytes = {}, .mode = original_, .hand_off = true});
 }
 
-void Tty::RestoreMode() {
-  if (!have_original_ || !raw_) return;
-  while (tcsetattr(fd_, TCSADRAIN, &original_) != 0 && errno == EINTR) {
-  }
-  raw_ = false;
+bool Tty::Apply(std::string_view setting, std::string undo, bool hand_off) {
+  bool written = Write(setting);
+  RecordUndo(std::move(undo), hand_off);
+  return written;
 }
 
-bool Tty::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+void Tty::RecordUndo(std::string undo, bool hand_off) {
+  Record({.bytes = std::move(undo), .mode = std::nullopt, .hand_off = hand_off});
 }
+
+// A setting made again while its undo is still on the list (the terminal
+// taken over again after a stop this program did not see) needs no second undo.
+void Tty::Record(Undo undo) {
+  bool known = std::any_of(undo_.begin(), undo_.end(), [&](const Undo& recorded) {
+    return recorded.mode.has_value() == undo.mode.has_value() && recorded.bytes == undo.bytes &&
+           recorded.hand_off == undo.hand_off;
+  });
+  if (!known) undo_.push_back(std::move(undo));
+  ArmCrashRestore();
+}
+
+void Tty::Restore(GiveBack how) {
+  DisarmEmergencyRestore();
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
+    if (how == GiveBack::kHandOff && !undo->hand_off) continue;
+    if (undo->mode) {
+      SetMode(fd_, *undo->mode);
+    } else {
+      Write(undo->bytes);
+    }
+  }
+  undo_.clear();
+}
+
+// The crash restore writes its bytes and then sets the one mode: the same
+// replay, since raw mode is the first setting made.
+void Tty::ArmCrashRestore() const {
+  std::string bytes;
+  const termios* mode = nullptr;
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
+    if (undo->mode) {
+      mode = &*undo->mode;
+    } else {
+      bytes += undo->bytes;
+    }
+  }
+  ArmEmergencyRestore(fd_, bytes, mode);
+}
+
+bool Tty::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
 TerminalSize Tty::Size() const {
   winsize size{};

@@ -1,9 +1,18 @@
 #pragma once
-// One terminal file descriptor: its original mode, raw mode, whole writes.
+// One terminal file descriptor: its modes, whole writes, and the give-back.
+//
+// Every setting the program makes on the terminal records its undo here, at
+// the place it is made, on one list. Every way out replays that list, the
+// latest setting first: the release at the hand-off and at the end, the stop
+// on Ctrl+Z, and (from a copy prepared in advance, with async-signal-safe
+// calls only) the restore on a crash signal.
 
 #include <termios.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace setupcnv {
 
@@ -14,6 +23,10 @@ struct TerminalSize {
 
 class Tty {
  public:
+  // How far a give-back goes: the hand-off leaves the colours in force for the
+  // program it starts, the end of the process and a stop put them back too.
+  enum class GiveBack { kHandOff, kAll };
+
   // Takes `fd` over (and closes it in the end) when `owned`.
   Tty(int fd, bool owned);
   ~Tty();
@@ -23,12 +36,22 @@ class Tty {
   int fd() const { return fd_; }
 
   // Raw mode: every key byte as it comes, no echo, no signals from keys, no
-  // flow control, output untouched. The mode found first is kept for Restore;
-  // type-ahead survives both.
+  // flow control, output untouched. Its undo is the mode found when the Tty
+  // was made; type-ahead survives both.
   void EnterRawMode();
-  void RestoreMode();
   const termios& original_mode() const { return original_; }
-  bool raw() const { return raw_; }
+
+  // Writes `setting` and records `undo` for the give-back; `hand_off` false
+  // when the hand-off leaves the setting in force. False once the terminal
+  // has gone away.
+  bool Apply(std::string_view setting, std::string undo, bool hand_off = true);
+  // Records `undo` for settings that later writes make (the drawing's).
+  void RecordUndo(std::string undo, bool hand_off = true);
+
+  // Replays the undo list, the latest setting first, and empties it.
+  void Restore(GiveBack how);
+  // True from the first setting made until the next Restore.
+  bool taken_over() const { return !undo_.empty(); }
 
   // All of `bytes`, in one write() unless the terminal takes less. False once
   // the terminal has gone away.
@@ -37,11 +60,19 @@ class Tty {
   TerminalSize Size() const;
 
  private:
+  struct Undo {
+    std::string bytes;            // written to the terminal...
+    std::optional<termios> mode;  // ...or set on it
+    bool hand_off = true;         // replayed at the hand-off too
+  };
+  void Record(Undo undo);
+  void ArmCrashRestore() const;
+
   int fd_;
   bool owned_;
   bool have_original_ = false;
-  bool raw_ = false;
   termios original_{};
+  std::vector<Undo> undo_;
 };
 
 }  // namespace setupcnv

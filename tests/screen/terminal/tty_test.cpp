@@ -1,0 +1,130 @@
+#include "screen/terminal/tty.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace setupcnv {
+namespace {
+
+// A pseudo-terminal: the Tty works on its terminal end, and the test reads
+// what reached the terminal from the other end.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    controller_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (controller_ >= 0 && grantpt(controller_) == 0 && unlockpt(controller_) == 0)
+      terminal_ = open(ptsname(controller_), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    if (terminal_ >= 0) close(terminal_);
+    if (controller_ >= 0) close(controller_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int terminal() const { return terminal_; }
+  void Type(std::string_view keys) const {
+    ASSERT_EQ(write(controller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(terminal_, &mode);
+    return mode;
+  }
+  // Everything written to the terminal since the last call.
+  std::string Written() const {
+    std::string bytes;
+    char chunk[256];
+    pollfd ready{controller_, POLLIN, 0};
+    while (poll(&ready, 1, 50) > 0) {
+      ssize_t n = read(controller_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+ private:
+  int controller_ = -1;
+  int terminal_ = -1;
+};
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
+  struct Case {
+    std::string name;
+    std::function<void(Tty&)> take_over;
+    Tty::GiveBack how;
+    std::string set;    // what the take-over wrote
+    std::string given;  // what the give-back wrote
+  };
+  const Case cases[] = {
+      {"the end of the process",
+       [](Tty& tty) {
+         tty.EnterRawMode();
+         tty.RecordUndo("<colours off>", false);
+         tty.Apply("<keypad on>", "<keypad off>");
+       },
+       Tty::GiveBack::kAll, "<keypad on>", "<keypad off><colours off>"},
+      {"the hand-off keeps the colours",
+       [](Tty& tty) {
+         tty.EnterRawMode();
+         tty.RecordUndo("<colours off>", false);
+         tty.Apply("<keypad on>", "<keypad off>");
+       },
+       Tty::GiveBack::kHandOff, "<keypad on>", "<keypad off>"},
+      {"taken over twice, given back once",
+       [](Tty& tty) {
+         for (int twice = 0; twice < 2; ++twice) {
+           tty.EnterRawMode();
+           tty.Apply("<keypad on>", "<keypad off>");
+         }
+       },
+       Tty::GiveBack::kAll, "<keypad on><keypad on>", "<keypad off>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal pty;
+    ASSERT_GE(pty.terminal(), 0);
+    const termios original = pty.Mode();
+    Tty tty(pty.terminal(), false);
+    EXPECT_FALSE(tty.taken_over());
+    c.take_over(tty);
+    EXPECT_TRUE(tty.taken_over());
+    EXPECT_EQ(pty.Mode().c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(pty.Written(), c.set);
+    tty.Restore(c.how);
+    EXPECT_FALSE(tty.taken_over());
+    EXPECT_TRUE(SameMode(pty.Mode(), original));
+    EXPECT_EQ(pty.Written(), c.given);
+    tty.Restore(c.how);  // nothing left to give back
+    EXPECT_EQ(pty.Written(), "");
+  }
+}
+
+TEST(TtyTest, KeysTypedAheadOutlastTheModeChanges) {
+  PseudoTerminal pty;
+  ASSERT_GE(pty.terminal(), 0);
+  pty.Type("abc\n");
+  Tty tty(pty.terminal(), false);
+  tty.EnterRawMode();
+  tty.Restore(Tty::GiveBack::kAll);
+  char typed[16] = {};
+  EXPECT_EQ(read(pty.terminal(), typed, sizeof typed), 4);
+  EXPECT_EQ(std::string(typed), "abc\n");
+}
+
+}  // namespace
+}  // namespace setupcnv
