@@ -51,6 +51,14 @@ void CreateEmptyFile(const std::string& path) {
   if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
 }
 
+// One step of a wait that keeps the program answering: the hook first (the
+// screen brought up to date, signals acted on), then a tenth of a second, or
+// less when `ready` becomes ready.
+void WaitStep(const std::function<void()>& before_wait, pollfd* ready) {
+  if (before_wait) before_wait();
+  poll(ready, ready != nullptr ? 1 : 0, kStallCheckMilliseconds);
+}
+
 }  // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -122,13 +130,15 @@ FileByteSource::FileByteSource(int fd, std::function<void()> before_wait)
 }
 
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
-  if (may_wait_) {
-    // While the data keeps the program waiting, the screen is kept up to
-    // date and signals are answered: a resize, a stop, a request to end.
-    pollfd ready{fd_, POLLIN, 0};
-    while (poll(&ready, 1, 0) == 0) {
-      before_wait_();
-      poll(&ready, 1, kStallCheckMilliseconds);
+  if (before_wait_) {
+    // Data that never makes the read wait, such as /dev/zero or a file of
+    // NULs, may still never end a line: every refill answers as a wait does.
+    before_wait_();
+    if (may_wait_) {
+      // While the data keeps the program waiting, the screen is kept up to
+      // date and signals are answered: a resize, a stop, a request to end.
+      pollfd ready{fd_, POLLIN, 0};
+      while (poll(&ready, 1, 0) == 0) WaitStep(before_wait_, &ready);
     }
   }
   ssize_t count;
@@ -136,6 +146,26 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   while (count < 0 && errno == EINTR);
   if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd_));
   return static_cast<std::size_t>(count);
+}
+
+void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
+                   const std::function<void()>& before_wait) {
+  struct flock lock {};
+  lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // from the start, to the end however far it grows
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that keeps no locks: the file is used as it always was.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
+    if (errno != EAGAIN && errno != EACCES) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ErrorContext context = HostContext(HostPathOf(fd), 0);
+      context.reason = "locked by another run";
+      RaiseError(error::kPermissionDenied, std::move(context));
+    }
+    WaitStep(before_wait, nullptr);
+  }
 }
 
 }  // namespace setupcnv

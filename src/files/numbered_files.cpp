@@ -29,7 +29,6 @@ constexpr int kLongestRecord = 32767;
 // 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
 // nothing more.
 constexpr std::size_t kTextBufferSize = 64 * 1024;
-constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
 struct OpenFileEntry {
   int mode = 0;
@@ -71,9 +70,8 @@ struct FileTable::Impl {
     if (entry.mode != file_mode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
     if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
-    std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * entry.record_length;
-    if (offset > kLargestOffset) RaiseError(error::kBadRecordNumber);
-    return {&entry, static_cast<off_t>(offset)};
+    // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
+    return {&entry, static_cast<off_t>(record - 1) * entry.record_length};
   }
 
   static void Position(OpenFileEntry& entry, std::int32_t record, off_t offset) {
@@ -109,7 +107,10 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
     RaiseError(error::kBadFileMode);
 
-  HostMatch match = FindOnHost(dos_name, working ? *working : std::string());
+  // A record file may be written, so a look-alike must never stand in for it.
+  HostMatch match = FindOnHost(
+      dos_name, working ? *working : std::string(),
+      mode == file_mode::kTextInput ? FileMatch::kShortFormToo : FileMatch::kLetterCaseOnly);
   // No host path can be had for a directory that is not there: the error names the DOS path.
   if (match.result == HostMatch::kMissingDirectory)
     RaiseError(error::kPathNotFound, HostContext(dos_name.text, ENOENT));
@@ -198,13 +199,12 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   Impl::Transferred(*entry, record, length);
 }
 
-std::int32_t FileTable::FileLength(int number) {
+std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   struct stat status;
   if (fstat(entry.fd.get(), &status) != 0)
     RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
-  // A DOS length is 32 bits; a longer host file shows its low 32 bits.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size));
+  return status.st_size;
 }
 
 void FileTable::ReadLine(int number, std::string& target) {
@@ -222,6 +222,11 @@ void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   }
   for (int number : numbers)
     if (number >= 1 && number <= kHighestNumber) impl_->entries[number].reset();
+}
+
+void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
 }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/run_error.h"
+#include "files/current_directory.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
@@ -32,19 +34,24 @@ std::string_view LastComponent(std::string_view name) {
 }
 
 // The host file of the main program: the normalised name (".EXE" completed),
-// found in any letter case; for a name given without an extension, a host file
-// of that bare name serves too, as Linux programs carry none.
+// found in any letter case and never by its short form, which would start a
+// look-alike such as flngwrks.exe~; for a name given without an extension, a
+// host file of that bare name serves too, as Linux programs carry none.
 std::string FindProgram(std::string_view name) {
-  std::string normalised = NormaliseName(name);
+  std::optional<std::string> working = HostWorkingDirectory();
+  std::optional<std::string> current_directory;
+  if (working) current_directory = CurrentDirectoryText(*working);
+  const DosName parsed = ParseDosName(name, current_directory);
+  std::string normalised = parsed.text;
   bool completed = LastComponent(normalised).find('.') == std::string_view::npos;
-  std::string bare = normalised;
   if (completed) {
     normalised += ".EXE";
-    if (normalised.size() > kLongestProgramName) RaiseError(error::kBadFileName);
+    if (parsed.counted_length + 4 > kLongestProgramName) RaiseError(error::kBadFileName);
   }
-  HostMatch match = FindOnHost(normalised);
+  HostMatch match = FindOnHost(normalised, FileMatch::kLetterCaseOnly);
   const std::string first_path = match.path.empty() ? normalised : match.path;
-  if (match.result != HostMatch::kFound && completed) match = FindOnHost(bare);
+  if (match.result != HostMatch::kFound && completed)
+    match = FindOnHost(parsed, working ? *working : std::string(), FileMatch::kLetterCaseOnly);
   if (match.result != HostMatch::kFound)
     RaiseError(error::kFileNotFound, HostContext(first_path, ENOENT));
   std::string_view last = LastComponent(normalised);
@@ -53,14 +60,12 @@ std::string FindProgram(std::string_view name) {
   return match.path;
 }
 
-// Everything that can be checked before the point of no return.
+// Everything that can be checked before the point of no return, none of it
+// able to block: the kind of file comes from stat, so a FIFO named flngwrks
+// is refused rather than opened.
 void CheckProgram(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
   struct stat info {};
-  int status = fstat(fd, &info) == 0 ? 0 : errno;
-  close(fd);
-  if (status != 0) RaiseHostError(status, HostCall::kOpenProgram, path);
+  if (stat(path.c_str(), &info) != 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
   if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError, HostContext(path, EISDIR));
   if (!S_ISREG(info.st_mode)) {
     ErrorContext context = HostContext(path, 0);
@@ -69,6 +74,12 @@ void CheckProgram(const std::string& path) {
   }
   if (access(path.c_str(), X_OK) != 0)
     RaiseError(error::kPathFileAccessError, HostContext(path, errno));
+  // A program that may be run but not read (mode 0711) is for execve to
+  // load; reading it here would refuse what the system allows.
+  if (access(path.c_str(), R_OK) != 0) return;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
+  close(fd);
 }
 
 // Past the point of no return a failure can no longer be a numbered error.

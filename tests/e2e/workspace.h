@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/headless_run.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv::testing {
@@ -36,13 +37,6 @@ struct SetupLineFields {
   std::string race_number = " 1";
 };
 std::string SetupLine(const SetupLineFields& fields);
-
-// What a run without a terminal did.
-struct HeadlessOutcome {
-  int status = -1;  // exit code, or 128 + signal
-  std::string out;
-  std::string err;
-};
 
 // Starts setupcnv in the workspace in its own session (so it has no
 // controlling terminal), with `keys` as its standard input, and collects what
