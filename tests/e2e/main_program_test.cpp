@@ -47,7 +47,9 @@ TEST_F(MainProgramTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
     EXPECT_EQ(outcome.status, 255) << outcome.err;
     const std::string why =
         workspace_.HostPath("flngwrks") + ": error 54 Bad file mode (not a regular file)\n";
-    EXPECT_EQ(outcome.err, "Error  54  occured please contact Support BBS \n" + why + why);
+    std::string expected = "Error  54  occured please contact Support BBS \n";
+    expected.append(why).append(why);
+    EXPECT_EQ(outcome.err, expected);
     EXPECT_TRUE(outcome.out.starts_with("\r\nBad file mode in line ")) << outcome.out;
     EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
   }
