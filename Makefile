@@ -1,12 +1,19 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
-.PHONY: all build demo test test-default test-asan test-fuzz fuzz tidy bench clean
+.PHONY: all build demo test test-default test-asan test-fuzz fuzz tidy bench install package \
+	clean deps-demo deps-test deps-package
 
 PRESET ?= default
 DEMO_DIR := build/$(PRESET)/demo
+PREFIX ?= /usr/local
 
 all: build
 
-build:
+# What a fresh Debian machine lacks is installed when run as root; otherwise the one
+# apt-get command that installs it is printed.
+deps-demo deps-test deps-package:
+	@sh tools/deps.sh $(@:deps-%=%)
+
+build: deps-demo
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET)
 
@@ -17,18 +24,18 @@ demo: build
 
 test: test-default test-asan test-fuzz
 
-test-default:
+test-default: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 	ctest --preset default
 
-test-asan:
+test-asan: deps-test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
 
 # Builds the whole tree with clang and runs a short, repeatable pass of each fuzz target.
-test-fuzz:
+test-fuzz: deps-test
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	ctest --preset fuzz
@@ -36,18 +43,26 @@ test-fuzz:
 # Every fuzz target at once for FUZZ_SECONDS each; what they find that is new
 # is merged into tests/fuzz/corpus.
 FUZZ_SECONDS ?= 600
-fuzz:
+fuzz: deps-test
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
-# clang-tidy over src/ with the checks in .clang-tidy; any finding fails.
+# clang-tidy over src/, tools/, tests/ and bench/ with the checks in .clang-tidy; any finding fails.
 tidy:
 	cmake --preset default >/dev/null
 	ctest --preset default -R '^clang_tidy$$'
 
 bench: build
 	build/default/bench/conversion_bench
+
+# The three tools, their man pages, the README and the demo workspace under $(PREFIX).
+install: build
+	cmake --install build/$(PRESET) --prefix "$(PREFIX)"
+
+# A Debian package of the same, in build/$(PRESET)/packages.
+package: deps-package build
+	cd build/$(PRESET) && cpack -G DEB
 
 clean:
 	rm -rf build

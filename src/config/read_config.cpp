@@ -1,9 +1,11 @@
 #include "config/read_config.h"
 
-#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "config/data_dir.h"
 #include "config/data_files.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {
@@ -25,10 +27,13 @@ void OpenDataFiles(FileTable& files, const std::string& data_dir) {
   }
 }
 
-// Whole records only: an incomplete tail is written over by the first new record.
+// Whole records only: an incomplete tail is written over by the first new
+// record. The length is taken in full, so a file past 2 or 4 GiB is counted
+// right; only a count that no record number could reach is refused.
 std::int32_t CountSetupRecords(FileTable& files) {
-  const double length = static_cast<double>(files.FileLength(file_number::kRaceSetup));
-  return static_cast<std::int32_t>(std::floor(length / double{kRaceSetupRecordLength}));
+  const std::int64_t count = files.FileLength(file_number::kRaceSetup) / kRaceSetupRecordLength;
+  if (count > std::numeric_limits<std::int32_t>::max()) RaiseError(error::kBadRecordNumber);
+  return static_cast<std::int32_t>(count);
 }
 
 }  // namespace
@@ -38,6 +43,9 @@ void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
   ReadConfigRecord(files, config);
   BuildDataDir(config, data_dir);
   OpenDataFiles(files, data_dir);
+  // Held from before the count to the closing, so that runs at the same time
+  // append one after the other instead of over each other's records.
+  files.LockFile(file_number::kRaceSetup, kRaceSetupLockPatience);
   setup_count = CountSetupRecords(files);
 }
 

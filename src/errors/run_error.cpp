@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "errors/error_scope.h"
+
 namespace setupcnv {
 namespace {
 
@@ -56,9 +58,33 @@ ErrorLocation ErrorLocation::Of(SourcePoint where) {
           static_cast<std::uint16_t>(where.line)};
 }
 
-RunError::RunError(int number, ErrorLocation where)
-    : number_(number), location_(where), what_("run-time error " + std::to_string(number)) {}
+RunError::RunError(int number, ErrorLocation where, ErrorContext context)
+    : number_(number),
+      location_(where),
+      context_(std::move(context)),
+      what_("run-time error " + std::to_string(number)) {}
 
-void RaiseError(int number, SourcePoint where) { throw RunError(number, ErrorLocation::Of(where)); }
+void RaiseError(int number, SourcePoint where) { RaiseError(number, ErrorContext(), where); }
+
+void RaiseError(int number, ErrorContext context, SourcePoint where) {
+  std::string scopes = ErrorScopeLink::OpenScopes();
+  if (!scopes.empty()) {
+    if (!context.where.empty()) scopes.append(": ").append(context.where);
+    context.where = std::move(scopes);
+  }
+  throw RunError(number, ErrorLocation::Of(where), std::move(context));
+}
+
+std::string DiagnosticLine(const RunError& error) {
+  const ErrorContext& context = error.context();
+  if (context.empty()) return {};
+  std::string line = context.where;
+  if (!line.empty()) line += ": ";
+  line.append("error ").append(std::to_string(error.number()));
+  if (std::string_view text = ErrorText(error.number()); !text.empty())
+    line.append(" ").append(text);
+  if (!context.reason.empty()) line.append(" (").append(context.reason).append(")");
+  return line;
+}
 
 }  // namespace setupcnv

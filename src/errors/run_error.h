@@ -58,20 +58,39 @@ struct ErrorLocation {
   static ErrorLocation Of(SourcePoint where);
 };
 
+// What the one diagnostic line of a run without a display says beside the number: where the
+// error arose ("SETUP.TXT:3: columns 229-230 (race number) \"-%\"", or a host path) and the
+// host's own reason (strerror's text), each empty when there is nothing to say.
+struct ErrorContext {
+  std::string where;
+  std::string reason;
+  bool empty() const { return where.empty() && reason.empty(); }
+};
+
 class RunError final : public std::exception {
  public:
-  RunError(int number, ErrorLocation where);
+  RunError(int number, ErrorLocation where, ErrorContext context = {});
   int number() const noexcept { return number_; }
   ErrorLocation location() const noexcept { return location_; }
+  const ErrorContext& context() const noexcept { return context_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   int number_;
   ErrorLocation location_;
+  ErrorContext context_;
   std::string what_;
 };
 
-// Raises run-time error `number` at the caller's statement.
+// Raises run-time error `number` at the caller's statement. The error names
+// the error scopes around the statement (error_scope.h) in front of
+// `context.where`.
 [[noreturn]] void RaiseError(int number, SourcePoint where = SourcePoint::Here());
+[[noreturn]] void RaiseError(int number, ErrorContext context,
+                             SourcePoint where = SourcePoint::Here());
+
+// "where: error 13 Type mismatch (reason)", the parts that are known; empty
+// when the error carries no context.
+std::string DiagnosticLine(const RunError& error);
 
 }  // namespace setupcnv

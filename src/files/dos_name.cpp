@@ -1,5 +1,7 @@
 #include "files/dos_name.h"
 
+#include <algorithm>
+
 #include "errors/run_error.h"
 #include "files/current_directory.h"
 
@@ -47,7 +49,8 @@ class NameBuilder {
   // the host spells them and are not held to the rules.
   void AddWorkingDirectory(std::string_view working_path) {
     ForEachPiece(working_path, [&](std::string_view piece, bool) {
-      if (!piece.empty()) Push({UpperCase(piece), std::string(piece), std::string(piece)});
+      if (!piece.empty())
+        Push({UpperCase(piece), std::string(piece), std::string(piece)}, Counted::kNo);
     });
     name_.working_components = name_.components.size();
     name_.whole_working_directory = true;
@@ -60,22 +63,24 @@ class NameBuilder {
   // of `path` they take up.
   std::size_t AddWorkingAncestors(std::string_view path, std::string_view working_path) {
     std::size_t taken = 0;
-    std::size_t working = 0;
+    std::vector<DosComponent> ancestors;
+    std::size_t all = 0;
     ForEachPiece(working_path, [&](std::string_view host, bool) {
-      if (host.empty() || working != name_.components.size()) return;
+      if (host.empty()) return;
+      if (all++ != ancestors.size()) return;
       std::string_view rest = path.substr(taken);
       if (rest.empty() || !IsSeparator(rest.front())) return;
       std::size_t end = 1;
       while (end < rest.size() && !IsSeparator(rest[end])) ++end;
       if (!EqualIgnoringCase(rest.substr(1, end - 1), host)) return;
-      Push({UpperCase(host), std::string(host), std::string(host)});
+      ancestors.push_back({UpperCase(host), std::string(host), std::string(host)});
       taken += end;
-      ++working;
     });
-    std::size_t all = 0;
-    ForEachPiece(working_path, [&](std::string_view host, bool) { all += !host.empty(); });
-    name_.working_components = working;
-    name_.whole_working_directory = working == all && working > 0;
+    // They count as C:\ alone, as they do when put in front of a relative
+    // name: a name and its normalised text are held to the same limit.
+    for (DosComponent& ancestor : ancestors) Push(std::move(ancestor), Counted::kNo);
+    name_.working_components = ancestors.size();
+    name_.whole_working_directory = ancestors.size() == all && all > 0;
     return taken;
   }
 
@@ -103,19 +108,27 @@ class NameBuilder {
       name_.text += '\\';
       name_.text += component.name;
     }
+    name_.counted_length = std::max(length_, kDriveAndRoot);
     return std::move(name_);
   }
 
  private:
-  void Push(DosComponent component) {
-    length_ += 1 + component.name.size();
-    if (length_ > kMaxNameLength) RaiseError(error::kBadFileName);
+  // Whether a component counts toward the length limit: the working
+  // directory's own components stand for the host and count as C:\ together.
+  enum class Counted { kNo, kYes };
+
+  void Push(DosComponent component, Counted counted = Counted::kYes) {
+    const std::size_t length = counted == Counted::kYes ? 1 + component.name.size() : 0;
+    length_ += length;
+    if (std::max(length_, kDriveAndRoot) > kMaxNameLength) RaiseError(error::kBadFileName);
     name_.components.push_back(std::move(component));
+    counted_lengths_.push_back(length);
   }
 
   void Pop() {
     if (name_.components.empty()) RaiseError(error::kBadFileName);
-    length_ -= 1 + name_.components.back().name.size();
+    length_ -= counted_lengths_.back();
+    counted_lengths_.pop_back();
     name_.components.pop_back();
     if (name_.components.size() < name_.working_components) {
       name_.working_components = name_.components.size();
@@ -123,8 +136,11 @@ class NameBuilder {
     }
   }
 
+  static constexpr std::size_t kDriveAndRoot = 3;  // C:\ and nothing more
+
   DosName name_;
-  std::size_t length_ = 2;  // the drive and its colon
+  std::size_t length_ = 2;                    // the drive and its colon
+  std::vector<std::size_t> counted_lengths_;  // what each component added to length_
 };
 
 }  // namespace
@@ -135,7 +151,7 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-std::optional<std::string> ShortComponent(std::string_view component) {
+std::optional<std::string> ShortComponent(std::string_view component, std::string* dropped) {
   if (component.empty() || component.front() == '.') return std::nullopt;
   std::string spelling;
   bool has_dot = false;
@@ -154,7 +170,10 @@ std::optional<std::string> ShortComponent(std::string_view component) {
       part_length = 0;
       spelling += '.';
     }
-    if (has_dot && part_length == kExtensionLength) continue;
+    if (has_dot && part_length == kExtensionLength) {
+      if (dropped != nullptr) *dropped += c;
+      continue;
+    }
     spelling += c;
     ++part_length;
   }

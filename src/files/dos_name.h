@@ -28,12 +28,17 @@ struct DosName {
   std::size_t working_components = 0;
   // The working directory was put in front and no ".." took any of it away.
   bool whole_working_directory = false;
+  // What the length limit holds: `text`, with the working-directory
+  // components counted as C:\ alone.
+  std::size_t counted_length = 0;
 };
 
 // `component` cut to 8.3 in its own letter case, or nothing when the rules
 // refuse it (a leading dot, a forbidden character, a second dot). "." and ".."
-// are not components here.
-std::optional<std::string> ShortComponent(std::string_view component);
+// are not components here. The characters cut off the extension are added to
+// `dropped`.
+std::optional<std::string> ShortComponent(std::string_view component,
+                                          std::string* dropped = nullptr);
 
 // Upper-cases a to z and nothing else.
 std::string UpperCase(std::string_view text);

@@ -1,6 +1,9 @@
 #include "files/host_errors.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "errors/run_error.h"
@@ -56,6 +59,25 @@ int HostErrorNumber(int errno_value, HostCall call) {
 
 void RaiseHostError(int errno_value, HostCall call, SourcePoint where) {
   RaiseError(HostErrorNumber(errno_value, call), where);
+}
+
+void RaiseHostError(int errno_value, HostCall call, std::string_view path, SourcePoint where) {
+  RaiseError(HostErrorNumber(errno_value, call), HostContext(path, errno_value), where);
+}
+
+ErrorContext HostContext(std::string_view path, int errno_value) {
+  ErrorContext context;
+  context.where = path;
+  if (errno_value != 0) context.reason = std::strerror(errno_value);
+  return context;
+}
+
+std::string HostPathOf(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char path[4096];
+  const ssize_t length = readlink(link.c_str(), path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof path) return {};
+  return {path, static_cast<std::size_t>(length)};
 }
 
 }  // namespace setupcnv

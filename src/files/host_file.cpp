@@ -35,17 +35,28 @@ UniqueFd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // like one, a pipe or a device included; a directory is refused in both modes.
 void RequireFile(const UniqueFd& fd, bool regular_only) {
   struct stat status;
-  if (fstat(fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kOpen);
-  if (S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode)))
-    RaiseError(error::kPathFileAccessError);
+  if (fstat(fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
+  if (S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode))) {
+    ErrorContext context = HostContext(HostPathOf(fd.get()), S_ISDIR(status.st_mode) ? EISDIR : 0);
+    if (context.reason.empty()) context.reason = "not a regular file";
+    RaiseError(error::kPathFileAccessError, std::move(context));
+  }
   int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    RaiseHostError(errno, HostCall::kOpen);
+    RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
 }
 
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
-  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate);
+  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
+}
+
+// One step of a wait that keeps the program answering: the hook first (the
+// screen brought up to date, signals acted on), then a tenth of a second, or
+// less when `ready` becomes ready.
+void WaitStep(const std::function<void()>& before_wait, pollfd* ready) {
+  if (before_wait) before_wait();
+  poll(ready, ready != nullptr ? 1 : 0, kStallCheckMilliseconds);
 }
 
 }  // namespace
@@ -68,9 +79,10 @@ void UniqueFd::Reset() {
 
 UniqueFd OpenTextFile(const HostMatch& match) {
   if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
-  if (match.result == HostMatch::kMissingFile) RaiseError(error::kFileNotFound);
+  if (match.result == HostMatch::kMissingFile)
+    RaiseError(error::kFileNotFound, HostContext(match.path, ENOENT));
   UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
-  if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
+  if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(fd, false);
   return fd;
 }
@@ -102,10 +114,10 @@ RecordFile OpenRecordFile(const HostMatch& match) {
       file.writable = access.writable;
       break;
     }
-    if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen);
+    if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen, match.path);
     if (refusal == 0) refusal = errno;
   }
-  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen);
+  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(file.fd, true);
   if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;
@@ -118,20 +130,42 @@ FileByteSource::FileByteSource(int fd, std::function<void()> before_wait)
 }
 
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
-  if (may_wait_) {
-    // While the data keeps the program waiting, the screen is kept up to
-    // date and signals are answered: a resize, a stop, a request to end.
-    pollfd ready{fd_, POLLIN, 0};
-    while (poll(&ready, 1, 0) == 0) {
-      before_wait_();
-      poll(&ready, 1, kStallCheckMilliseconds);
+  if (before_wait_) {
+    // Data that never makes the read wait, such as /dev/zero or a file of
+    // NULs, may still never end a line: every refill answers as a wait does.
+    before_wait_();
+    if (may_wait_) {
+      // While the data keeps the program waiting, the screen is kept up to
+      // date and signals are answered: a resize, a stop, a request to end.
+      pollfd ready{fd_, POLLIN, 0};
+      while (poll(&ready, 1, 0) == 0) WaitStep(before_wait_, &ready);
     }
   }
   ssize_t count;
   do count = read(fd_, buffer, capacity);
   while (count < 0 && errno == EINTR);
-  if (count < 0) RaiseHostError(errno, HostCall::kRead);
+  if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd_));
   return static_cast<std::size_t>(count);
+}
+
+void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
+                   const std::function<void()>& before_wait) {
+  struct flock lock {};
+  lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // from the start, to the end however far it grows
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that keeps no locks: the file is used as it always was.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
+    if (errno != EAGAIN && errno != EACCES) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ErrorContext context = HostContext(HostPathOf(fd), 0);
+      context.reason = "locked by another run";
+      RaiseError(error::kPermissionDenied, std::move(context));
+    }
+    WaitStep(before_wait, nullptr);
+  }
 }
 
 }  // namespace setupcnv

@@ -2,6 +2,7 @@
 // Opening host files the way the numbered files need them, and reading text
 // from them. Every failure raises its run-time error.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,13 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // A regular file for reading and writing, created empty when missing; when
 // access is refused, for writing only or else reading only.
 RecordFile OpenRecordFile(const HostMatch& match);
+
+// An advisory lock (an open-file-description lock) on the whole of `fd`,
+// shared for reading or exclusive for writing, held until the file is closed.
+// While another holds it, waits up to `patience`, running `before_wait` every
+// tenth of a second; then raises 70.
+void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
+                   const std::function<void()>& before_wait);
 
 // Reads an open file that someone else owns. Before a read that would have to
 // wait for its data (a pipe or a device with nothing ready), `before_wait` runs.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -32,18 +33,29 @@ struct Candidate {
   }
 };
 
-std::optional<Candidate> Rank(std::string_view entry, const DosComponent& component) {
+bool LettersAndDigitsOnly(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+std::optional<Candidate> Rank(std::string_view entry, const DosComponent& component,
+                              FileMatch match) {
   if (UpperCase(entry) == component.name)
     return Candidate{std::string(entry), entry == component.spelling ? 3 : 2};
-  std::optional<std::string> short_form = ShortComponent(entry);
-  if (!short_form || UpperCase(*short_form) != component.name) return std::nullopt;
+  if (match == FileMatch::kLetterCaseOnly) return std::nullopt;
+  std::string dropped;
+  std::optional<std::string> short_form = ShortComponent(entry, &dropped);
+  if (!short_form || UpperCase(*short_form) != component.name || !LettersAndDigitsOnly(dropped))
+    return std::nullopt;
   return Candidate{std::string(entry), entry == component.given ? 1 : 0};
 }
 
 enum class Lookup { kFound, kNoEntry, kNoDirectory };
 
 // Finds `component` in `directory`; on kFound, `entry` holds the host's name.
-Lookup FindEntry(const std::string& directory, const DosComponent& component, std::string& entry) {
+Lookup FindEntry(const std::string& directory, const DosComponent& component, FileMatch match,
+                 std::string& entry) {
   std::string listed = directory.empty() ? "/" : directory;
   struct stat status;
   if (lstat(Join(directory, component.spelling).c_str(), &status) == 0) {
@@ -65,7 +77,7 @@ Lookup FindEntry(const std::string& directory, const DosComponent& component, st
   while (const dirent* item = readdir(dir.get())) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    std::optional<Candidate> candidate = Rank(name, component);
+    std::optional<Candidate> candidate = Rank(name, component, match);
     if (candidate && (!best || candidate->Beats(*best))) best = std::move(candidate);
   }
   if (errno != 0) RaiseHostError(errno, HostCall::kRead);
@@ -76,7 +88,8 @@ Lookup FindEntry(const std::string& directory, const DosComponent& component, st
 
 }  // namespace
 
-HostMatch FindOnHost(const DosName& name, std::string_view working_directory) {
+HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
+                     FileMatch file_match) {
   const auto& components = name.components;
   std::string path;
   std::size_t next = 0;
@@ -91,7 +104,9 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory) {
     const DosComponent& component = components[next];
     if (component.name.empty()) break;  // a final separator: the directory itself
     std::string entry;
-    switch (FindEntry(path, component, entry)) {
+    // Directories on the way are named by the user, in fwconfig.sys or as typed.
+    const FileMatch match = next + 1 == components.size() ? file_match : FileMatch::kShortFormToo;
+    switch (FindEntry(path, component, match, entry)) {
       case Lookup::kFound:
         path = Join(path, entry);
         break;
@@ -106,10 +121,10 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory) {
   return {HostMatch::kFound, path.empty() ? "/" : path};
 }
 
-HostMatch FindOnHost(std::string_view name) {
+HostMatch FindOnHost(std::string_view name, FileMatch file_match) {
   std::optional<std::string> working = HostWorkingDirectory();
-  if (!working) return FindOnHost(ParseDosName(name, std::nullopt), {});
-  return FindOnHost(ParseDosName(name, CurrentDirectoryText(*working)), *working);
+  if (!working) return FindOnHost(ParseDosName(name, std::nullopt), {}, file_match);
+  return FindOnHost(ParseDosName(name, CurrentDirectoryText(*working)), *working, file_match);
 }
 
 }  // namespace setupcnv

@@ -2,7 +2,9 @@
 // Finding a DOS name on a host whose names are case-sensitive and long.
 //
 // Each component is matched in its directory: an entry whose name equals it
-// ignoring case wins; otherwise one whose own 8.3 short form equals it. Among
+// ignoring case wins; otherwise one whose own 8.3 short form equals it and
+// whose characters past that short form are letters and digits only, so that
+// a backup (SETUP.TXT~, SETUP.TXT#) is never taken for the file. Among
 // several, the caller's exact spelling goes first, then byte order. The part
 // of a name that stands for the working directory is the working directory
 // itself, never a look-alike.
@@ -22,11 +24,17 @@ struct HostMatch {
   std::string path;
 };
 
+// How the last component may be matched. A file the program writes, or
+// starts, must be the file of that name in some letter case: a look-alike
+// would be written over or run in its place.
+enum class FileMatch { kShortFormToo, kLetterCaseOnly };
+
 // Normalises `name` first (raising 52, 64 or 68 as the name rules say).
-HostMatch FindOnHost(std::string_view name);
+HostMatch FindOnHost(std::string_view name, FileMatch file_match = FileMatch::kShortFormToo);
 
 // `workingDirectory` is the host path that `name`'s working-directory part
 // stands for.
-HostMatch FindOnHost(const DosName& name, std::string_view working_directory);
+HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
+                     FileMatch file_match = FileMatch::kShortFormToo);
 
 }  // namespace setupcnv

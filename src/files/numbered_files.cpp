@@ -9,6 +9,8 @@
 #include <new>
 #include <optional>
 
+#include "errors/error_scope.h"
+#include "errors/quoted_text.h"
 #include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/dos_name.h"
@@ -27,7 +29,6 @@ constexpr int kLongestRecord = 32767;
 // 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
 // nothing more.
 constexpr std::size_t kTextBufferSize = 64 * 1024;
-constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 
 struct OpenFileEntry {
   int mode = 0;
@@ -69,9 +70,8 @@ struct FileTable::Impl {
     if (entry.mode != file_mode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
     if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
-    std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * entry.record_length;
-    if (offset > kLargestOffset) RaiseError(error::kBadRecordNumber);
-    return {&entry, static_cast<off_t>(offset)};
+    // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
+    return {&entry, static_cast<off_t>(record - 1) * entry.record_length};
   }
 
   static void Position(OpenFileEntry& entry, std::int32_t record, off_t offset) {
@@ -95,7 +95,11 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   std::optional<std::string> working = HostWorkingDirectory();
   std::optional<std::string> current_directory;
   if (working) current_directory = CurrentDirectoryText(*working);
-  DosName dos_name = ParseDosName(name, current_directory);
+  DosName dos_name = [&] {
+    // A name the rules refuse has no host path to show: the error names it as given.
+    ErrorScope given([&] { return QuotedText(name); });
+    return ParseDosName(name, current_directory);
+  }();
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
@@ -103,7 +107,13 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
     RaiseError(error::kBadFileMode);
 
-  HostMatch match = FindOnHost(dos_name, working ? *working : std::string());
+  // A record file may be written, so a look-alike must never stand in for it.
+  HostMatch match = FindOnHost(
+      dos_name, working ? *working : std::string(),
+      mode == file_mode::kTextInput ? FileMatch::kShortFormToo : FileMatch::kLetterCaseOnly);
+  // No host path can be had for a directory that is not there: the error names the DOS path.
+  if (match.result == HostMatch::kMissingDirectory)
+    RaiseError(error::kPathNotFound, HostContext(dos_name.text, ENOENT));
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
@@ -145,7 +155,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       entry->position_known = false;
-      RaiseHostError(errno, HostCall::kRead);
+      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry->fd.get()));
     }
     if (count == 0) break;
     got += static_cast<int>(count);
@@ -157,29 +167,44 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
   auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->writable) RaiseError(entry->write_refusal);
+  if (!entry->writable) {
+    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), 0);
+    context.reason = "open for reading only";
+    RaiseError(entry->write_refusal, std::move(context));
+  }
   Impl::Position(*entry, record, offset);
   // One write per record, straight to the file: a record written is on disk
-  // even if the process dies next.
-  ssize_t count;
-  do count = write(entry->fd.get(), area, length);
-  while (count < 0 && errno == EINTR);
-  if (count != length) {
+  // even if the process dies next. The host takes part of a write when the
+  // space runs out; the write of the rest then says why.
+  int written = 0;
+  int reason = 0;
+  while (written < length) {
+    ssize_t count = write(entry->fd.get(), area + written, length - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      reason = count < 0 ? errno : 0;
+      break;
+    }
+    written += static_cast<int>(count);
+  }
+  if (written != length) {
     entry->position_known = false;
-    int failure = count < 0 ? HostErrorNumber(errno, HostCall::kWrite) : error::kDiskFull;
+    int failure =
+        written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
+    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
     if (failure == error::kDiskFull) impl_->entries[number].reset();
-    RaiseError(failure);
+    RaiseError(failure, std::move(context));
   }
   Impl::Transferred(*entry, record, length);
 }
 
-std::int32_t FileTable::FileLength(int number) {
+std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   struct stat status;
-  if (fstat(entry.fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kRead);
-  // A DOS length is 32 bits; a longer host file shows its low 32 bits.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size));
+  if (fstat(entry.fd.get(), &status) != 0)
+    RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
+  return status.st_size;
 }
 
 void FileTable::ReadLine(int number, std::string& target) {
@@ -197,6 +222,11 @@ void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   }
   for (int number : numbers)
     if (number >= 1 && number <= kHighestNumber) impl_->entries[number].reset();
+}
+
+void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
 }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }

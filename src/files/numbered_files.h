@@ -3,6 +3,7 @@
 // text files read line by line. A file is opened under a number 1-255 and is
 // named only by that number until it is closed. Failures raise run-time errors.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -28,11 +29,17 @@ class FileTable {
   void OpenFile(std::string_view name, int number, int record_length, int mode);
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
-  std::int32_t FileLength(int number);
+  std::int64_t FileLength(int number);  // in bytes, however long the file
   void ReadLine(int number, std::string& target);
   std::int16_t AtEndOfFile(int number);  // -1 at the end, else 0
   // Closes the listed numbers that are open; with none listed, every open file.
   void CloseFiles(std::initializer_list<int> numbers = {});
+
+  // Locks the whole of open file `number` against other programs that lock
+  // it too, until it is closed: for writing when it is open for writing.
+  // Waits up to `patience` for another holder, as a stalled read waits (the
+  // hook below runs); then raises 70.
+  void LockFile(int number, std::chrono::milliseconds patience);
 
   // Runs before a text read that would have to wait for its data (a pipe, a
   // device), and every tenth of a second while it waits, so the screen can be

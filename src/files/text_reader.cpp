@@ -44,7 +44,8 @@ std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void AppendToLine(std::string& line, const std::uint8_t* bytes, std::size_t count) {
-  if (line.size() + count >= kLineLimit) RaiseError(error::kIllegalFunctionCall);
+  if (line.size() + count >= kLineLimit)
+    RaiseError(error::kIllegalFunctionCall, {{}, "a line of 32767 characters or more"});
   try {
     line.append(reinterpret_cast<const char*>(bytes), count);
   } catch (const std::bad_alloc&) {

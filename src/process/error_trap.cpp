@@ -17,24 +17,35 @@ namespace {
 // in-trap flag, since the trap never resumes the run.
 struct TrapState {
   std::int16_t error_number = 0;
+  std::string diagnostic;  // DiagnosticLine of the error
 };
 
 constexpr std::string_view kErrorLead = "Error ";
 constexpr std::string_view kErrorTail = " occured please contact Support BBS ";
 
-void ShowErrorLine(Process& process, std::int16_t number) {
+// Without a screen, a batch user would never learn why the run stopped, nor
+// where: the line of the setup file, the host file and the host's reason.
+void WriteDiagnostic(const Process& process, std::string_view diagnostic) {
+  if (process.console.device().has_display() || diagnostic.empty()) return;
+  std::string line(diagnostic);
+  line += '\n';
+  WriteAll(STDERR_FILENO, line);
+}
+
+void ShowErrorLine(Process& process, const TrapState& trap) {
   Console& console = process.console;
   console.SetColours(7, 0);
   console.ClearScreen();
   console.WriteText(kErrorLead);
-  console.WriteInt(number);
+  console.WriteInt(trap.error_number);
   console.WriteLine(kErrorTail);
-  // Without a screen, a batch user would never learn why the run stopped.
   // (Error numbers are positive, so WriteInt's sign position is a space.)
   if (!console.device().has_display()) {
     std::string line(kErrorLead);
-    line.append(" ").append(std::to_string(number)).append(" ").append(kErrorTail).append("\n");
+    line.append(" ").append(std::to_string(trap.error_number)).append(" ");
+    line.append(kErrorTail).append("\n");
     WriteAll(STDERR_FILENO, line);
+    WriteDiagnostic(process, trap.diagnostic);
   }
 }
 
@@ -43,7 +54,7 @@ void ShowErrorLine(Process& process, std::int16_t number) {
     process.files.CloseFiles();
     HandOff(process, kMainProgram);
   }
-  ShowErrorLine(process, trap.error_number);
+  ShowErrorLine(process, trap);
   process.files.CloseFiles();
   while (process.console.PollKey().empty()) process.console.AwaitKey();
   HandOff(process, kMainProgram);
@@ -59,10 +70,12 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
       HandOff(process, kMainProgram);
     } catch (const RunError& error) {
       trap.error_number = static_cast<std::int16_t>(error.number());
+      trap.diagnostic = DiagnosticLine(error);
       ErrorTrap(process, trap);
     }
   } catch (const RunError& error) {
     // Raised inside the trap (above all by a failing hand-off): never trapped again.
+    WriteDiagnostic(process, DiagnosticLine(error));
     FatalEnd(process, error);
   } catch (const BreakRequest&) {
     BreakEnd(process);

@@ -7,13 +7,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/run_error.h"
+#include "files/current_directory.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
+#include "process/exec_failure.h"
 #include "process/process_end.h"
 
 namespace setupcnv {
@@ -31,40 +34,57 @@ std::string_view LastComponent(std::string_view name) {
 }
 
 // The host file of the main program: the normalised name (".EXE" completed),
-// found in any letter case; for a name given without an extension, a host file
-// of that bare name serves too, as Linux programs carry none.
+// found in any letter case and never by its short form, which would start a
+// look-alike such as flngwrks.exe~; for a name given without an extension, a
+// host file of that bare name serves too, as Linux programs carry none.
 std::string FindProgram(std::string_view name) {
-  std::string normalised = NormaliseName(name);
+  std::optional<std::string> working = HostWorkingDirectory();
+  std::optional<std::string> current_directory;
+  if (working) current_directory = CurrentDirectoryText(*working);
+  const DosName parsed = ParseDosName(name, current_directory);
+  std::string normalised = parsed.text;
   bool completed = LastComponent(normalised).find('.') == std::string_view::npos;
-  std::string bare = normalised;
   if (completed) {
     normalised += ".EXE";
-    if (normalised.size() > kLongestProgramName) RaiseError(error::kBadFileName);
+    if (parsed.counted_length + 4 > kLongestProgramName) RaiseError(error::kBadFileName);
   }
-  HostMatch match = FindOnHost(normalised);
-  if (match.result != HostMatch::kFound && completed) match = FindOnHost(bare);
-  if (match.result != HostMatch::kFound) RaiseError(error::kFileNotFound);
+  HostMatch match = FindOnHost(normalised, FileMatch::kLetterCaseOnly);
+  const std::string first_path = match.path.empty() ? normalised : match.path;
+  if (match.result != HostMatch::kFound && completed)
+    match = FindOnHost(parsed, working ? *working : std::string(), FileMatch::kLetterCaseOnly);
+  if (match.result != HostMatch::kFound)
+    RaiseError(error::kFileNotFound, HostContext(first_path, ENOENT));
   std::string_view last = LastComponent(normalised);
   if (!completed && !EndsWith(last, ".EXE") && !EndsWith(last, ".COM") && !EndsWith(last, "."))
     RaiseError(error::kBadFileMode);
   return match.path;
 }
 
-// Everything that can be checked before the point of no return.
+// Everything that can be checked before the point of no return, none of it
+// able to block: the kind of file comes from stat, so a FIFO named flngwrks
+// is refused rather than opened.
 void CheckProgram(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram);
   struct stat info {};
-  int status = fstat(fd, &info) == 0 ? 0 : errno;
+  if (stat(path.c_str(), &info) != 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
+  if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError, HostContext(path, EISDIR));
+  if (!S_ISREG(info.st_mode)) {
+    ErrorContext context = HostContext(path, 0);
+    context.reason = "not a regular file";
+    RaiseError(error::kBadFileMode, std::move(context));
+  }
+  if (access(path.c_str(), X_OK) != 0)
+    RaiseError(error::kPathFileAccessError, HostContext(path, errno));
+  // A program that may be run but not read (mode 0711) is for execve to
+  // load; reading it here would refuse what the system allows.
+  if (access(path.c_str(), R_OK) != 0) return;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
   close(fd);
-  if (status != 0) RaiseHostError(status, HostCall::kOpenProgram);
-  if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError);
-  if (!S_ISREG(info.st_mode)) RaiseError(error::kBadFileMode);
-  if (access(path.c_str(), X_OK) != 0) RaiseError(error::kPathFileAccessError);
 }
 
 // Past the point of no return a failure can no longer be a numbered error.
-[[noreturn]] void LoadFailed(int reason) {
+[[noreturn]] void LoadFailed(int reason, const std::string& path, bool headless) {
+  if (headless) WriteAll(STDERR_FILENO, ExecFailureLine(path, reason));
   if (reason == ENOMEM) std::_Exit(kNoMemoryExitCode);
   std::string_view code = "R6005", text = "- not enough memory on exec";
   if (reason == ENOEXEC) code = "R6006", text = "- bad format on exec";
@@ -87,6 +107,7 @@ void HandOff(Process& process, std::string_view name) {
   // The point of no return. The release puts back the terminal and the signal
   // state the program was started with, both of which exec keeps.
   process.files.CloseFiles();
+  const bool headless = !process.console.device().has_display();
   process.console.device().Release(ConsoleDevice::ReleaseMode::kHandOff);
   std::string program_name = path;
   char* const* argv = process.argv;
@@ -96,7 +117,7 @@ void HandOff(Process& process, std::string_view name) {
     for (char* const* arg = argv + 1; *arg != nullptr; ++arg) arguments.push_back(*arg);
   arguments.push_back(nullptr);
   execve(path.c_str(), arguments.data(), process.envp);
-  LoadFailed(errno);
+  LoadFailed(errno, path, headless);
 }
 
 }  // namespace setupcnv

@@ -1,10 +1,15 @@
 #include "record/append_setup_record.h"
 
+#include <limits>
+
 #include "config/data_files.h"
+#include "errors/run_error.h"
 
 namespace setupcnv {
 
 void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSetupRecord& record) {
+  // A file of 2^31 - 1 records takes no more: record numbers are 32-bit.
+  if (setup_count == std::numeric_limits<std::int32_t>::max()) RaiseError(error::kBadRecordNumber);
   ++setup_count;
   files.WriteRecord(file_number::kRaceSetup, setup_count, record.bytes.data(),
                     kRaceSetupRecordLength);

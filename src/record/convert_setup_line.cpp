@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "errors/error_scope.h"
 #include "record/numeric_value.h"
 #include "record/setup_line.h"
+#include "record/setup_where.h"
 
 namespace setupcnv {
 namespace {
@@ -83,8 +85,11 @@ void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
       static_cast<char>(alternate ? config.AlternateCode() : config.DefaultCode());
   AssignFixedWidth(record, SetupField::kConfigCode, std::string_view(&config_code, 1));
 
-  const double race_number = NumericValue(kRaceNumberColumns.In(setup_line));
-  StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
+  {
+    ErrorScope columns([setup_line] { return ColumnsWhere(kRaceNumberColumns, setup_line); });
+    const double race_number = NumericValue(kRaceNumberColumns.In(setup_line));
+    StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
+  }
 
   for (int k = 1; k <= kNameCount; ++k) {
     AssignUpperCased(record, NameField(k), SetupNameColumns(k).In(setup_line));

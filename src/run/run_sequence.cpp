@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "config/read_config.h"
+#include "errors/error_scope.h"
 #include "record/append_setup_record.h"
 #include "record/convert_setup_line.h"
 #include "record/setup_line.h"
 #include "record/setup_record.h"
+#include "record/setup_where.h"
 #include "screen/window.h"
 
 namespace setupcnv {
@@ -108,10 +110,16 @@ void ShowProgress(Console& console, std::string_view line) {
 }
 
 void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
+  std::int64_t line_number = 0;
   do {
-    files.ReadLine(kSetupFile, run.setup_line);
-    ShowProgress(console, run.setup_line);
-    ConvertSetupLine(run.setup_line, run.config, run.record);
+    ++line_number;
+    {
+      // An error in reading or converting a line names it; the record's write names its file.
+      ErrorScope line([&] { return SetupLineWhere(run.setup_file_name, line_number); });
+      files.ReadLine(kSetupFile, run.setup_line);
+      ShowProgress(console, run.setup_line);
+      ConvertSetupLine(run.setup_line, run.config, run.record);
+    }
     AppendSetupRecord(files, run.setup_count, run.record);
   } while (files.AtEndOfFile(kSetupFile) == 0);
 }

@@ -235,6 +235,32 @@ TEST(ReadConfig, SetupCountIsTheWholeRecordsSoTheNextOneFollowsThem) {
   }
 }
 
+// Sparse files, so the lengths cost next to no disk space.
+TEST(ReadConfig, SetupCountOfAFilePastTwoGiBIsWholeUntilNoRecordNumberCanReachIt) {
+  const struct {
+    std::int64_t length;
+    int error;
+    std::int32_t setup_count;
+  } kCases[] = {
+      {std::int64_t{9'090'910} * 253 + 17, 0, 9'090'910},  // past 2 GiB
+      {std::int64_t{16'996'048} * 253, 0, 16'996'048},     // past 4 GiB
+      {std::int64_t{2'147'483'647} * 253 + 252, 0, 2'147'483'647},
+      {std::int64_t{2'147'483'648} * 253, error::kBadRecordNumber, -1},
+  };
+  for (const auto& c : kCases) {
+    ScratchDirectory dir;
+    dir.Write("fwconfig.sys", FullConfig(dir.DosPath(), ""));
+    dir.Write("racesetu.fil", "");
+    if (truncate(dir.HostPath("racesetu.fil").c_str(), c.length) != 0)
+      GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
+    const Outcome outcome = ReadConfigIn(dir.path());
+    EXPECT_EQ(outcome.error, c.error) << c.length;
+    if (c.error == 0) {
+      EXPECT_EQ(outcome.setup_count, c.setup_count) << c.length;
+    }
+  }
+}
+
 TEST(ReadConfig, WrongDataDirFailsBeforeAnyDataFileIsCreated) {
   ScratchDirectory dir;
   const struct {

@@ -1,10 +1,8 @@
 // Runs without a terminal: no controlling tty, keys from standard input.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "e2e/workspace.h"
@@ -13,38 +11,7 @@
 namespace setupcnv::testing {
 namespace {
 
-struct Outcome {
-  int status = -1;  // exit code, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-// Starts setupcnv in its own session (so it has no controlling terminal), with
-// `keys` as its standard input, and collects what it writes.
-Outcome RunHeadless(const Workspace& workspace, const std::string& keys) {
-  workspace.Write("keys.in", keys);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(workspace.path().c_str()) != 0) _exit(126);
-    int in = open("keys.in", O_RDONLY);
-    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::string program = BinaryPath("setupcnv");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = workspace.Read("out.txt");
-  outcome.err = workspace.Read("err.txt");
-  return outcome;
-}
+using Outcome = HeadlessOutcome;
 
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -85,7 +52,9 @@ TEST_F(HeadlessTest, ErrorLineAlsoGoesToStandardErrorAndRunOutInputEndsWithOne) 
   workspace_.Write("SETUP.TXT", "");
   Outcome outcome = RunHeadless(workspace_, "\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "Error  62  occured please contact Support BBS \n");
+  EXPECT_EQ(outcome.err,
+            "Error  62  occured please contact Support BBS \n"
+            "SETUP.TXT:1: error 62 Input past end of file\n");
   EXPECT_FALSE(workspace_.Exists("handoff-args.txt"));
 }
 

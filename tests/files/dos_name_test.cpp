@@ -105,8 +105,24 @@ const NameCase kNameCases[] = {
      "C:\\SRV\\RACES+RESULTS;OLD\\X"},
     {"C:\\srv\\races+results;new\\x", "C:\\srv\\races+results;old\\95", "", error::kBadFileName},
     {"C:\\\\racesetu.fil", kRoot, "C:\\RACESETU.FIL"},
+    // The length limit: the working directory's part counts as C:\ alone, so a
+    // deep working directory holds names as the root does; what ".." leaves of
+    // it, and its parents written out, count so too; any other name given in
+    // full counts as written.
     {"x", "C:\\" + Repeat("w", 124), "C:\\" + Repeat("W", 124) + "\\X"},
-    {"xy", "C:\\" + Repeat("w", 124), "", error::kBadFileName},
+    {"xy", "C:\\" + Repeat("w", 124), "C:\\" + Repeat("W", 124) + "\\XY"},
+    {"C:\\" + Repeat("w", 124) + "\\xy", "C:\\" + Repeat("w", 124),
+     "C:\\" + Repeat("W", 124) + "\\XY"},
+    {Repeat("abcdefgh\\", 13) + "abcdefgh", "C:\\" + Repeat("w", 160),
+     "C:\\" + Repeat("W", 160) + Repeat("\\ABCDEFGH", 14)},
+    {Repeat("abcdefgh\\", 14) + "x", kRoot, "", error::kBadFileName},
+    {Repeat("abcdefgh\\", 14) + "x", "C:\\" + Repeat("w", 160), "", error::kBadFileName},
+    {"..\\" + Repeat("abcdefgh\\", 14) + "x", "C:\\" + Repeat("w", 160) + "\\v", "",
+     error::kBadFileName},
+    {"..\\x", "C:\\" + Repeat("w", 160) + "\\v", "C:\\" + Repeat("W", 160) + "\\X"},
+    {"C:\\" + Repeat("w", 160) + "\\x", "C:\\" + Repeat("w", 160) + "\\v",
+     "C:\\" + Repeat("W", 160) + "\\X"},
+    {"C:\\" + Repeat("abcdefgh\\", 14) + "x", "C:\\" + Repeat("w", 160), "", error::kBadFileName},
 };
 
 class NormaliseNameTest : public ::testing::TestWithParam<NameCase> {};

@@ -19,9 +19,10 @@ std::string_view ResultName(HostMatch::Result result) {
 class FindOnHostTest : public ::testing::Test {
  protected:
   FindOnHostTest() {
-    for (const char* file :
-         {"Data.Fil", "DATA.FIL", "abcdefghij", "ABCDEFGHIJ", "File.Text", "plain.txt",
-          "Sub/Inner.txt", "both/abcdefghij", "both/ABCDEFGH.IJ", "lone/racesetup.fil"}) {
+    for (const char* file : {"Data.Fil", "DATA.FIL", "abcdefghij", "ABCDEFGHIJ", "File.Text",
+                             "plain.txt", "Sub/Inner.txt", "both/abcdefghij", "both/ABCDEFGH.IJ",
+                             "lone/racesetup.fil", "backups/racesetu.fil~", "backups/SETUP.TXT~",
+                             "backups/SETUP.TXT#", "backups/Setup.TxtBak", "Directory/Inner.txt"}) {
       std::string path = file;
       if (auto slash = path.find('/'); slash != std::string::npos)
         dir_.MakeDirectory(path.substr(0, slash));
@@ -29,50 +30,63 @@ class FindOnHostTest : public ::testing::Test {
     }
   }
 
-  // Where `name` (below the scratch directory) leads, relative to it.
-  std::string Find(std::string_view name, HostMatch::Result expected) {
-    HostMatch match = FindOnHost(dir_.DosPath(name));
-    EXPECT_EQ(ResultName(match.result), ResultName(expected)) << name;
-    if (match.result == HostMatch::kMissingDirectory) return "";
-    EXPECT_EQ(match.path.substr(0, dir_.path().size() + 1), dir_.path() + "/") << name;
-    return match.path.substr(std::min(match.path.size(), dir_.path().size() + 1));
-  }
-
   ScratchDirectory dir_;
 };
 
-TEST_F(FindOnHostTest, EqualIgnoringCaseWinsAndTheCallersSpellingFirst) {
-  EXPECT_EQ(Find("Data.Fil", HostMatch::kFound), "Data.Fil");
-  EXPECT_EQ(Find("data.fil", HostMatch::kFound), "DATA.FIL");  // byte order
-  EXPECT_EQ(Find("DATA.FIL", HostMatch::kFound), "DATA.FIL");
-  EXPECT_EQ(Find("sub\\INNER.TXT", HostMatch::kFound), "Sub/Inner.txt");
-  // Equal ignoring case beats the short form, even in the caller's spelling.
-  EXPECT_EQ(Find("both\\abcdefghij", HostMatch::kFound), "both/ABCDEFGH.IJ");
-}
-
-TEST_F(FindOnHostTest, ALongNameIsFoundByItsShortForm) {
-  EXPECT_EQ(Find("file.tex", HostMatch::kFound), "File.Text");
-  EXPECT_EQ(Find("abcdefghij", HostMatch::kFound), "abcdefghij");  // the caller's spelling
-  EXPECT_EQ(Find("AbcdefghiJ", HostMatch::kFound), "ABCDEFGHIJ");  // else byte order
-  EXPECT_EQ(Find("abcdefgh.ij", HostMatch::kFound), "ABCDEFGHIJ");
-  // A host name that breaks the rules has no short form.
-  EXPECT_EQ(Find("lone\\racesetu.fil", HostMatch::kMissingFile), "lone/racesetu.fil");
-}
-
-TEST_F(FindOnHostTest, AMissingFileIsToBeCreatedInTheCallersSpelling) {
-  EXPECT_EQ(Find("SUB\\NewFile.Dat", HostMatch::kMissingFile), "Sub/NewFile.Dat");
-  EXPECT_EQ(Find("sub\\LongFileName", HostMatch::kMissingFile), "Sub/LongFile.Nam");
-  EXPECT_EQ(Find("sub\\..\\racesetu.fil", HostMatch::kMissingFile), "racesetu.fil");
-}
-
-TEST_F(FindOnHostTest, AMissingOrNonDirectoryOnTheWayIsAMissingDirectory) {
-  Find("nodir\\racesetu.fil", HostMatch::kMissingDirectory);
-  Find("nodir\\deeper\\racesetu.fil", HostMatch::kMissingDirectory);
-  Find("plain.txt\\racesetu.fil", HostMatch::kMissingDirectory);
-}
-
-TEST_F(FindOnHostTest, AFinalSeparatorNamesTheDirectoryItself) {
-  EXPECT_EQ(Find("sub\\", HostMatch::kFound), "Sub");
+TEST_F(FindOnHostTest, FindsTheEntryTheRulesChoose) {
+  constexpr auto kShortFormToo = FileMatch::kShortFormToo;
+  constexpr auto kLetterCaseOnly = FileMatch::kLetterCaseOnly;
+  struct Case {
+    std::string name;  // below the scratch directory
+    FileMatch match;
+    HostMatch::Result result;
+    std::string path;  // relative to the scratch directory; empty for a missing directory
+    std::string why;
+  };
+  const Case cases[] = {
+      // Equal ignoring case wins, and the caller's spelling first.
+      {"Data.Fil", kShortFormToo, HostMatch::kFound, "Data.Fil", ""},
+      {"data.fil", kShortFormToo, HostMatch::kFound, "DATA.FIL", "byte order"},
+      {"DATA.FIL", kShortFormToo, HostMatch::kFound, "DATA.FIL", ""},
+      {"sub\\INNER.TXT", kShortFormToo, HostMatch::kFound, "Sub/Inner.txt", ""},
+      {"both\\abcdefghij", kShortFormToo, HostMatch::kFound, "both/ABCDEFGH.IJ",
+       "equal ignoring case beats the short form, even in the caller's spelling"},
+      // A long name is found by its short form.
+      {"file.tex", kShortFormToo, HostMatch::kFound, "File.Text", ""},
+      {"abcdefghij", kShortFormToo, HostMatch::kFound, "abcdefghij", "the caller's spelling"},
+      {"AbcdefghiJ", kShortFormToo, HostMatch::kFound, "ABCDEFGHIJ", "else byte order"},
+      {"abcdefgh.ij", kShortFormToo, HostMatch::kFound, "ABCDEFGHIJ", ""},
+      {"lone\\racesetu.fil", kShortFormToo, HostMatch::kMissingFile, "lone/racesetu.fil",
+       "a host name that breaks the rules has no short form"},
+      // Never a look-alike whose extension goes on with anything but letters and digits.
+      {"backups\\racesetu.fil", kShortFormToo, HostMatch::kMissingFile, "backups/racesetu.fil",
+       "racesetu.fil~"},
+      {"backups\\setup.txt", kShortFormToo, HostMatch::kFound, "backups/Setup.TxtBak",
+       "letters past the short form; SETUP.TXT~ and SETUP.TXT# never"},
+      // A file the program writes or starts: the letter-case match alone.
+      {"backups\\setup.txt", kLetterCaseOnly, HostMatch::kMissingFile, "backups/setup.txt", ""},
+      {"file.tex", kLetterCaseOnly, HostMatch::kMissingFile, "file.tex", ""},
+      {"data.fil", kLetterCaseOnly, HostMatch::kFound, "DATA.FIL", ""},
+      {"director.y\\inner.txt", kLetterCaseOnly, HostMatch::kFound, "Directory/Inner.txt",
+       "a directory on the way is found by its short form"},
+      // A missing file is to be created in the caller's spelling.
+      {"SUB\\NewFile.Dat", kShortFormToo, HostMatch::kMissingFile, "Sub/NewFile.Dat", ""},
+      {"sub\\LongFileName", kShortFormToo, HostMatch::kMissingFile, "Sub/LongFile.Nam", ""},
+      {"sub\\..\\racesetu.fil", kShortFormToo, HostMatch::kMissingFile, "racesetu.fil", ""},
+      // A missing directory, or a file, on the way.
+      {"nodir\\racesetu.fil", kShortFormToo, HostMatch::kMissingDirectory, "", ""},
+      {"nodir\\deeper\\racesetu.fil", kShortFormToo, HostMatch::kMissingDirectory, "", ""},
+      {"plain.txt\\racesetu.fil", kShortFormToo, HostMatch::kMissingDirectory, "", ""},
+      // A final separator names the directory itself.
+      {"sub\\", kShortFormToo, HostMatch::kFound, "Sub", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.match == kLetterCaseOnly ? " (letter case only) " : " ") + c.why);
+    HostMatch match = FindOnHost(dir_.DosPath(c.name), c.match);
+    EXPECT_EQ(ResultName(match.result), ResultName(c.result));
+    if (match.result == HostMatch::kMissingDirectory) continue;
+    EXPECT_EQ(match.path, dir_.HostPath(c.path));
+  }
 }
 
 TEST(FindOnHostWorkingDirectoryTest, IsTheWorkingDirectoryItselfNeverALookAlike) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -87,6 +88,67 @@ TEST_F(FileTableTest, WritingRecordsGrowsTheFileOnlyToTheirEnd) {
   Write(3, 1, std::string(253, '1'));  // inside: overwrites, keeps the length
   EXPECT_EQ(dir_.Read("racesetu.fil"), std::string(253, '1') + old.substr(253, 253) +
                                            std::string(253, '3') + std::string(253, '4'));
+}
+
+TEST_F(FileTableTest, LengthsAndOffsetsPastFourGiBAreTakenInFull) {
+  // Sparse: the files cost next to no disk space.
+  dir_.Write("past2gib.fil", "");
+  ASSERT_EQ(truncate(dir_.HostPath("past2gib.fil").c_str(), (off_t{1} << 31) + 5), 0);
+  files_.OpenFile(Name("past2gib.fil"), 1, 253, file_mode::kRecordAccess);
+  EXPECT_EQ(files_.FileLength(1), (std::int64_t{1} << 31) + 5);
+  files_.OpenFile(Name("wide.fil"), 5, 32767, file_mode::kRecordAccess);
+  Write(5, 131078, "z");  // starts at 131077 x 32767 = 4,295,000,459
+  EXPECT_EQ(files_.FileLength(5), std::int64_t{131077} * 32767 + 1);
+  EXPECT_EQ(Text(Read(5, 131078, 2)), std::string("z\0", 2));
+}
+
+// Another program's lock on the whole file, as a second run takes it.
+bool LockElsewhere(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
+  dir_.Write("racesetu.fil", "");
+  int other = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(LockElsewhere(other, F_WRLCK));
+  int waits = 0;
+  files_.SetBeforeWait([&] { ++waits; });
+  files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }),
+            error::kPermissionDenied);
+  EXPECT_GE(waits, 2);
+  close(other);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }), 0);
+  // Held now: another open of the file waits for it in vain, and a reader
+  // that takes no lock reads on.
+  int next = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_FALSE(LockElsewhere(next, F_RDLCK));
+  char byte;
+  EXPECT_EQ(read(next, &byte, 1), 0);
+  // Closing the file gives the lock back.
+  files_.CloseFiles();
+  EXPECT_TRUE(LockElsewhere(next, F_WRLCK));
+  close(next);
+}
+
+TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {
+  dir_.Write("racesetu.fil", "");
+  chmod(dir_.path().c_str(), 0755);
+  chmod(dir_.HostPath("racesetu.fil").c_str(), 0444);
+  int other = open(dir_.HostPath("racesetu.fil").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(LockElsewhere(other, F_RDLCK));
+  std::string report = InChild([&] {
+    // Without root's rights the file opens for reading only.
+    if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot drop root");
+    files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+    int raised = RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(100)); });
+    return raised == 0 ? std::string() : "error " + std::to_string(raised);
+  });
+  EXPECT_EQ(report, "");
+  close(other);
 }
 
 TEST_F(FileTableTest, APartialOrShortTransferLeavesNoPositionToTrust) {
@@ -207,8 +269,6 @@ TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
     EXPECT_EQ(transfer(0, 1, 253), error::kBadFileNameOrNumber);
     EXPECT_EQ(transfer(10, 1, 2), error::kBadFileMode);
     EXPECT_EQ(transfer(3, 1, 254), error::kBadRecordLength);
-    // Offsets are 32 bits: record 131077 of 32767 bytes starts at 4294967292.
-    EXPECT_EQ(transfer(5, 131078, 1), error::kBadRecordNumber);
   }
   EXPECT_EQ(read(5, 131077, 1), 0);
   EXPECT_EQ(area[0], 0);

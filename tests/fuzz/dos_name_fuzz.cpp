@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const DosName& dos = *parsed;
-  FUZZ_CHECK(dos.text.size() <= 129, "%zu characters", dos.text.size());
+  FUZZ_CHECK(dos.counted_length <= 129, "%zu characters", dos.counted_length);
   FUZZ_CHECK(!dos.components.empty(), "no component");
   std::string joined = "C:";
   for (std::size_t i = 0; i < dos.components.size(); ++i) {

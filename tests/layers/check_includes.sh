@@ -6,14 +6,15 @@ root="${1:-$(dirname "$0")/../..}"
 cd "$root"
 
 declare -A allowed=(
-  [run]="run process record config screen files errors"
+  [run]="run process record config screen files charset errors"
   [process]="process screen files errors"
   [record]="record config files errors"
   [config]="config files errors"
-  [screen]="screen errors"
+  [screen]="screen charset errors"
   [files]="files errors"
+  [charset]="charset"
   [errors]="errors"
-  [tools]="record config files errors"
+  [tools]="record config files charset errors"
 )
 
 status=0

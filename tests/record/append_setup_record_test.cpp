@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "config/data_files.h"
+#include "errors/run_error.h"
+#include "support/raised_error.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
@@ -30,6 +34,24 @@ TEST(AppendSetupRecord, AdvancesSetupCountThenWritesThatRecord) {
   }
   EXPECT_EQ(dir.Read("racesetu.fil"),
             std::string(506, 'e') + std::string(253, '1') + std::string(253, '2'));
+}
+
+// The last record number a signed 32-bit count can give is the last one written.
+TEST(AppendSetupRecord, AfterRecordTwoToTheThirtyFirstMinusOneNoneFollows) {
+  ::setupcnv::testing::ScratchDirectory dir;
+  FileTable files;
+  files.OpenFile(dir.DosPath("racesetu.fil"), file_number::kRaceSetup, kRaceSetupRecordLength,
+                 file_mode::kRecordAccess);
+  std::int32_t setup_count = std::numeric_limits<std::int32_t>::max() - 1;
+  RaceSetupRecord record;
+  record.bytes.fill('L');
+  AppendSetupRecord(files, setup_count, record);  // sparse, at 543 GB
+  EXPECT_EQ(setup_count, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(files.FileLength(file_number::kRaceSetup),
+            std::int64_t{std::numeric_limits<std::int32_t>::max()} * kRaceSetupRecordLength);
+  EXPECT_EQ(testing::RaisedError([&] { AppendSetupRecord(files, setup_count, record); }),
+            error::kBadRecordNumber);
+  EXPECT_EQ(setup_count, std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

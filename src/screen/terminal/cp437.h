@@ -1,23 +1,15 @@
 #pragma once
-// Code page 437, the PC character set the cells hold, and how its glyphs reach
-// a terminal: as Unicode in a UTF-8 locale, otherwise through the terminal's
-// line-drawing set for the box characters and plain ASCII for the rest.
+// How the code page 437 glyphs of the cells reach a terminal: as Unicode in a UTF-8 locale,
+// otherwise through the terminal's line-drawing set for the box characters and plain ASCII
+// for the rest.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "charset/cp437.h"
+
 namespace setupcnv {
-
-// The glyph a cell code shows. Code 0 shows as a space, as on the PC screen.
-char32_t Cp437ToUnicode(std::uint8_t code);
-
-// The code whose glyph is `unicode`, for typed characters; none for code points
-// the PC character set lacks.
-std::optional<std::uint8_t> UnicodeToCp437(char32_t unicode);
-
-std::string EncodeUtf8(char32_t unicode);
 
 // The bytes that draw one cell code on a particular terminal.
 struct Glyph {

@@ -1,0 +1,179 @@
+// Runs into the same racesetu.fil at once: each appends its records as one
+// block or, having waited too long for the file, none at all.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/headless_run.h"
+#include "e2e/workspace.h"
+#include "support/tmux_session.h"
+
+namespace setupcnv::testing {
+namespace {
+
+constexpr std::size_t kRecordLength = 253;
+constexpr std::size_t kNameOffset = 16;  // the first name of a record
+constexpr std::string_view kPermissionDenied = "Error  70  occured please contact Support BBS \n";
+
+// Line `line` of run `run` names itself in its first name: "R3 L000017".
+std::string LineName(int run, int line) {
+  char name[16];
+  std::snprintf(name, sizeof name, "R%d L%06d", run, line);
+  return name;
+}
+
+// An OFD write lock on the whole of `path`, as another run holds it.
+class HeldLock {
+ public:
+  // Close-on-exec, or the program under test would inherit the lock itself.
+  explicit HeldLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    locked_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool locked() const { return locked_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+class ConcurrencyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    workspace_.WriteConfig("", "");
+    workspace_.WriteStandIn();
+    workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
+  }
+  Workspace workspace_;
+};
+
+TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
+  constexpr int kRuns = 4;
+  constexpr int kLines = 20000;
+  // A block of records already there stays first.
+  workspace_.Write("racesetu.fil", std::string(kRecordLength, 'E'));
+  for (int run = 0; run < kRuns; ++run) {
+    std::string text;
+    for (int line = 0; line < kLines; ++line) text += SetupLine({{LineName(run, line)}}) + "\r\n";
+    workspace_.Write("SETUP" + std::to_string(run) + ".TXT", text);
+  }
+  std::vector<std::unique_ptr<HeadlessRun>> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    HeadlessOptions options;
+    options.keys = "setup" + std::to_string(run) + ".txt\nx";  // x: the key for an error line
+    options.tag = "run" + std::to_string(run);
+    runs.push_back(std::make_unique<HeadlessRun>(workspace_.path(), options));
+  }
+  std::vector<bool> succeeded(kRuns);
+  for (int run = 0; run < kRuns; ++run) {
+    HeadlessOutcome outcome = runs[run]->Finish();
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+    ASSERT_TRUE(outcome.err.empty() || outcome.err == kPermissionDenied) << outcome.err;
+    succeeded[run] = outcome.err.empty();
+  }
+
+  const std::string file = workspace_.Read("racesetu.fil");
+  ASSERT_EQ(file.size() % kRecordLength, 0u);
+  ASSERT_GE(file.size(), kRecordLength);
+  EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'E'));
+  // The records after the first, block by block, each block a whole run in line order.
+  std::map<int, int> blocks;
+  std::size_t record = 1;
+  const std::size_t records = file.size() / kRecordLength;
+  while (record < records) {
+    std::string name = file.substr(record * kRecordLength + kNameOffset, 10);
+    ASSERT_EQ(name[0], 'R') << "record " << record + 1;
+    int run = name[1] - '0';
+    ASSERT_TRUE(run >= 0 && run < kRuns && !blocks.contains(run)) << name;
+    ASSERT_LE(record + kLines, records) << "run " << run << " cut short";
+    for (int line = 0; line < kLines; ++line, ++record) {
+      std::string expected = LineName(run, line);
+      ASSERT_EQ(file.substr(record * kRecordLength + kNameOffset, expected.size()), expected)
+          << "record " << record + 1;
+    }
+    blocks[run] = 1;
+  }
+  for (int run = 0; run < kRuns; ++run)
+    EXPECT_EQ(blocks.contains(run), succeeded[run]) << "run " << run;
+  EXPECT_TRUE(succeeded[0] || succeeded[1] || succeeded[2] || succeeded[3]);
+}
+
+TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
+  struct Case {
+    std::string name;
+    bool released;  // after a second; else held until the run has ended
+    std::string err;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"released after a second", true, "", 2},
+      {"held throughout", false, std::string(kPermissionDenied), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    workspace_.Write("racesetu.fil", std::string(kRecordLength, 'E'));
+    HeldLock lock(workspace_.HostPath("racesetu.fil"));
+    ASSERT_TRUE(lock.locked());
+    auto started = std::chrono::steady_clock::now();
+    HeadlessRun run(workspace_.path(), Keys("\nx"));
+    if (c.released) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      lock.Release();
+    }
+    HeadlessOutcome outcome = run.Finish();
+    auto took = std::chrono::steady_clock::now() - started;
+    lock.Release();
+    EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+    const std::string why = workspace_.HostPath("racesetu.fil") +
+                            ": error 70 Permission denied (locked by another run)\n";
+    EXPECT_EQ(outcome.err, c.err.empty() ? "" : c.err + why);
+    std::string file = workspace_.Read("racesetu.fil");
+    ASSERT_EQ(file.size(), c.records * kRecordLength);
+    EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'E'));
+    if (c.released) {
+      EXPECT_GE(took, std::chrono::milliseconds(1000));
+    } else {
+      EXPECT_GE(took, std::chrono::milliseconds(5000));
+      EXPECT_LT(took, std::chrono::milliseconds(7000));
+    }
+  }
+}
+
+TEST_F(ConcurrencyTest, ARunWaitingForTheFileAnswersSigterm) {
+  HeldLock lock(workspace_.HostPath("racesetu.fil"));
+  ASSERT_TRUE(lock.locked());
+  TmuxOptions options;
+  options.working_directory = workspace_.path();
+  std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) +
+                        "; status=$?; stty -g > stty-after; exit $status";
+  TmuxSession tmux(command, options);
+  ASSERT_TRUE(tmux.WaitForText("SETUP.TXT to RACESETUP Conversion")) << Dump(tmux);
+  EXPECT_FALSE(tmux.WaitForText("Enter name of file", std::chrono::milliseconds(500)));
+  ASSERT_TRUE(tmux.SignalProgram(SIGTERM));
+  EXPECT_EQ(tmux.WaitForExit(std::chrono::milliseconds(1000)), 128 + SIGTERM) << Dump(tmux);
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
+  EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-before"));
+  EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
+}
+
+}  // namespace
+}  // namespace setupcnv::testing

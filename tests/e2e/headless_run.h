@@ -1,0 +1,143 @@
+#pragma once
+// setupcnv run without a terminal, as a script would run it: in its own
+// session (no controlling terminal), keys from a file on standard input, and
+// what it writes collected in files of the directory it runs in. Runs may be
+// started together and collected later, and one that hangs is killed.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scratch_directory.h"
+#include "support/tmux_session.h"
+
+namespace setupcnv::testing {
+
+inline constexpr int kTimedOut = -1;
+inline constexpr int kNotRunnableAsUser = 125;  // the child could not drop to the user
+
+struct HeadlessOptions {
+  std::string keys;                    // standard input
+  std::vector<std::string> arguments;  // after the program name
+  std::string tag = "run";             // names the run's files: run.keys, run.out, run.err
+  int user = -1;                       // run as this user and group id (from root)
+  std::chrono::milliseconds timeout{20000};
+};
+
+// Options with these keys and nothing else.
+inline HeadlessOptions Keys(std::string keys) {
+  HeadlessOptions options;
+  options.keys = std::move(keys);
+  return options;
+}
+
+struct HeadlessOutcome {
+  int status = kTimedOut;  // exit code, 128 + signal, or kTimedOut (the run was killed)
+  std::string out;
+  std::string err;
+};
+
+class HeadlessRun {
+ public:
+  // Starts setupcnv in `working_directory` (a host path).
+  HeadlessRun(std::string working_directory, HeadlessOptions options)
+      : working_(std::move(working_directory)),
+        options_(std::move(options)),
+        started_(std::chrono::steady_clock::now()) {
+    std::string keys = working_ + "/" + options_.tag + ".keys";
+    std::string out = working_ + "/" + options_.tag + ".out";
+    std::string err = working_ + "/" + options_.tag + ".err";
+    {
+      int fd = open(keys.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        if (write(fd, options_.keys.data(), options_.keys.size()) < 0) std::abort();
+        close(fd);
+      }
+    }
+    const std::string program = BinaryPath("setupcnv");
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int in = open(keys.c_str(), O_RDONLY);
+      int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(in, 0);
+      dup2(out_fd, 1);
+      dup2(err_fd, 2);
+      if (options_.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options_.user) != 0 ||
+                                 setuid(options_.user) != 0 || access(program.c_str(), X_OK) != 0))
+        _exit(kNotRunnableAsUser);
+      if (chdir(working_.c_str()) != 0) _exit(126);
+      std::vector<char*> argv;
+      argv.reserve(arguments.size() + 1);
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  HeadlessRun(const HeadlessRun&) = delete;
+  HeadlessRun& operator=(const HeadlessRun&) = delete;
+  ~HeadlessRun() {
+    if (pid_ > 0) Finish();
+  }
+
+  // Waits for the run to end (killing it at its time-out) and collects it.
+  HeadlessOutcome Finish() {
+    HeadlessOutcome outcome;
+    int status = 0;
+    for (;;) {
+      pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      if (std::chrono::steady_clock::now() - started_ > options_.timeout) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        outcome.status = kTimedOut;
+        Collect(outcome);
+        return outcome;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Collect(outcome);
+    return outcome;
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Collect(HeadlessOutcome& outcome) const {
+    auto read = [&](std::string_view extension) {
+      std::ifstream in(working_ + "/" + options_.tag + std::string(extension), std::ios::binary);
+      return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    outcome.out = read(".out");
+    outcome.err = read(".err");
+  }
+
+  std::string working_;
+  HeadlessOptions options_;
+  std::chrono::steady_clock::time_point started_;
+  pid_t pid_ = -1;
+};
+
+// One run in `directory` itself, waited for.
+inline HeadlessOutcome RunHeadless(const ScratchDirectory& directory, HeadlessOptions options) {
+  HeadlessRun run(directory.path(), std::move(options));
+  return run.Finish();
+}
+
+}  // namespace setupcnv::testing

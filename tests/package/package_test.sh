@@ -1,0 +1,66 @@
+#!/bin/sh
+# Builds the Debian package of this build tree, unpacks it into a scratch root and uses the
+# installed files from there as a user would: setupchk on the demo workspace, then a headless
+# conversion of it that ends in the demo's stand-in main program.
+set -eu
+build=$1
+with_setupchk=$2
+for tool in cpack dpkg-deb dpkg-shlibdeps file setsid; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed (tools/deps.sh test installs it)"
+    exit 77
+  fi
+done
+fail() {
+  echo "$*"
+  exit 1
+}
+
+# A short name without a dot, so that the working directory passes the DOS name rules.
+scratch=$(mktemp -d /tmp/pkXXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$scratch"/out/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+case "$depends" in *libc6*) ;; *) fail "dpkg-shlibdeps gave no libc6" ;; esac
+case "$depends" in *libtinfo*) ;; *) fail "dpkg-shlibdeps gave no libtinfo" ;; esac
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+usr=$root/usr
+doc=$usr/share/doc/setupcnv
+for file in bin/setupcnv bin/rsdump share/man/man1/setupcnv.1 share/man/man1/rsdump.1 \
+  share/doc/setupcnv/README.md share/doc/setupcnv/examples/demo/SETUP.TXT \
+  share/doc/setupcnv/examples/demo/fwconfig.sys; do
+  [ -f "$usr/$file" ] || fail "the package lacks /usr/$file"
+done
+[ -x "$doc/examples/demo/flngwrks" ] || fail "the demo's stand-in main program is not executable"
+if [ "$with_setupchk" = 1 ]; then
+  [ -x "$usr/bin/setupchk" ] || fail "the package lacks /usr/bin/setupchk"
+  [ -f "$usr/share/man/man1/setupchk.1" ] || fail "the package lacks setupchk(1)"
+fi
+
+work=$scratch/work
+cp -R "$doc/examples/demo" "$work"
+cd "$work"
+PATH=$usr/bin:$PATH
+export PATH
+
+if [ "$with_setupchk" = 1 ]; then
+  before=$(ls -l)
+  setupchk SETUP.TXT >"$scratch/check.out" 2>&1 || { cat "$scratch/check.out"; fail "setupchk failed"; }
+  [ "$(ls -l)" = "$before" ] || fail "setupchk changed the workspace"
+fi
+
+# No controlling terminal and no input: headless, and the empty name is SETUP.TXT.
+status=0
+setsid -w setupcnv first second </dev/null >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/run.out" "$scratch/run.err"; fail "setupcnv ended $status"; }
+[ "$(wc -c <racesetu.fil)" -eq 759 ] || fail "racesetu.fil is $(wc -c <racesetu.fil) bytes, not 3 records"
+[ -f raceline.fil ] && [ -f names.idx ] || fail "the data files were not created"
+# The stand-in lists the records with the installed rsdump.
+grep -q "^3 records" "$scratch/run.out" || { cat "$scratch/run.out"; fail "no listing"; }
+grep -q "^Record 2  EPSOM" "$scratch/run.out" || { cat "$scratch/run.out"; fail "no EPSOM"; }
+echo "installed tools ran from $root"
