@@ -1,6 +1,6 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
-.PHONY: all build demo test test-default test-asan test-fuzz tidy bench install package clean \
-	deps-demo deps-test deps-package
+.PHONY: all build demo test test-default test-asan test-fuzz fuzz tidy bench install package \
+	clean deps-demo deps-test deps-package
 
 PRESET ?= default
 DEMO_DIR := build/$(PRESET)/demo
@@ -39,6 +39,14 @@ test-fuzz: deps-test
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+
+# Every fuzz target at once for FUZZ_SECONDS each; what they find that is new
+# is merged into tests/fuzz/corpus.
+FUZZ_SECONDS ?= 600
+fuzz: deps-test
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 # clang-tidy over src/, tools/, tests/ and bench/ with the checks in .clang-tidy; any finding fails.
 tidy:

@@ -3,9 +3,15 @@
 //   read-only : the file's bytes read in the program's block size, nothing else;
 //   syscalls  : the same reads plus one 253-byte write per line, which is every
 //               system call the conversion itself cannot avoid.
-// Reports lines per second, the ratios, and the child's peak memory.
+// Each is run `runs` times in turn, so the machine's noise hits each alike;
+// the medians are reported, as lines per second and as ratios, with the
+// conversion's CPU time and peak memory.
 //
-//   conversion_bench [lines] [work directory]
+//   conversion_bench [lines [directory [runs]]]
+//
+// lines (default 1000000) and runs (default 5) are whole numbers above 0. The
+// work is done in a fresh directory made inside `directory` (default $TMPDIR
+// or /tmp) and removed at the end; nothing else in `directory` is touched.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,13 +19,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "bench_support.h"
 
 namespace {
 
@@ -63,6 +73,7 @@ void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 
 
 struct Result {
   double seconds;
+  double cpu_seconds;  // user and system time: less disturbed by other load than `seconds`
   long peak_kib;
 };
 
@@ -89,7 +100,10 @@ Result InChild(const std::string& directory, Body body) {
     std::fprintf(stderr, "child failed with status %d\n", status);
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  const auto in_seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  return {seconds, in_seconds(usage.ru_utime) + in_seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 void ReadOnly(bool write_records) {
@@ -106,15 +120,40 @@ void ReadOnly(bool write_records) {
   }
 }
 
+void Usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: conversion_bench [lines [directory [runs]]]\n"
+               "  lines      setup lines to convert, default 1000000\n"
+               "  directory  where a fresh work directory is made and removed again,\n"
+               "             default $TMPDIR or /tmp\n"
+               "  runs       times each contender is run, medians shown, default 5\n");
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
-  std::string directory = argc > 2 ? argv[2] : "/tmp/scbench";
+  const std::optional<long> lines_given = bench::PositiveCount(argc > 1 ? argv[1] : "1000000");
+  const std::optional<long> runs_given = bench::PositiveCount(argc > 3 ? argv[3] : "5");
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc > 4 || !lines_given || !runs_given) {
+    Usage(stderr);
+    return 2;
+  }
+  const long lines = *lines_given;
+  const long runs = *runs_given;
+  const std::string directory =
+      bench::MakeWorkDirectory(argc > 2 ? argv[2] : bench::DefaultParent(), "conversion_bench");
   std::string program =
       std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "setupcnv";
-  std::filesystem::remove_all(directory);
-  std::filesystem::create_directories(directory);
   std::fprintf(stderr, "generating %ld lines in %s ...\n", lines, directory.c_str());
   Generate(directory + "/SETUP.TXT", lines);
   std::string config(106, '\0');
@@ -126,28 +165,42 @@ int main(int argc, char** argv) {
 
   // Warm the page cache so every contender reads from memory.
   InChild(directory, [] { ReadOnly(false); });
-  Result read_only = InChild(directory, [] { ReadOnly(false); });
-  Result floor = InChild(directory, [] { ReadOnly(true); });
-  std::filesystem::remove(directory + "/racesetu.fil");
-  Result conversion = InChild(directory, [&] {
-    char* args[] = {program.data(), nullptr};
-    execve(program.c_str(), args, environ);
-    _exit(127);
-  });
-  auto size = std::filesystem::file_size(directory + "/racesetu.fil");
-  if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
-    std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
-                 lines * static_cast<long>(kRecord));
-    return 1;
+  std::vector<double> read_only;
+  std::vector<double> floor;
+  std::vector<double> conversion;
+  std::vector<double> conversion_cpu;
+  long peak_kib = 0;
+  for (long run = 0; run < runs; ++run) {
+    read_only.push_back(InChild(directory, [] { ReadOnly(false); }).seconds);
+    floor.push_back(InChild(directory, [] { ReadOnly(true); }).seconds);
+    std::filesystem::remove(directory + "/racesetu.fil");
+    const Result converted = InChild(directory, [&] {
+      char* args[] = {program.data(), nullptr};
+      execve(program.c_str(), args, environ);
+      _exit(127);
+    });
+    conversion.push_back(converted.seconds);
+    conversion_cpu.push_back(converted.cpu_seconds);
+    peak_kib = std::max(peak_kib, converted.peak_kib);
+    auto size = std::filesystem::file_size(directory + "/racesetu.fil");
+    if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
+      std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
+                   lines * static_cast<long>(kRecord));
+      return 1;
+    }
   }
-  auto rate = [&](const Result& r) { return static_cast<double>(lines) / r.seconds; };
-  std::printf("lines                 %ld\n", lines);
-  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only.seconds,
-              rate(read_only));
-  std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor.seconds, rate(floor));
-  std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion.seconds,
-              rate(conversion), conversion.peak_kib);
-  std::printf("ratio to read-only    %8.2f\n", conversion.seconds / read_only.seconds);
-  std::printf("ratio to read+write   %8.2f\n", conversion.seconds / floor.seconds);
-  std::filesystem::remove_all(directory);
+  const double read_only_seconds = Median(read_only);
+  const double floor_seconds = Median(floor);
+  const double conversion_seconds = Median(conversion);
+  auto rate = [&](double seconds) { return static_cast<double>(lines) / seconds; };
+  std::printf("lines                 %ld, median of %ld runs\n", lines, runs);
+  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only_seconds,
+              rate(read_only_seconds));
+  std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor_seconds,
+              rate(floor_seconds));
+  std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
+              rate(conversion_seconds), peak_kib);
+  std::printf("setupcnv CPU time      %8.3f s  (user and system)\n", Median(conversion_cpu));
+  std::printf("ratio to read-only    %8.2f\n", conversion_seconds / read_only_seconds);
+  std::printf("ratio to read+write   %8.2f\n", conversion_seconds / floor_seconds);
 }

@@ -1,14 +1,18 @@
-// Micro-benchmarks of the per-line work: ConvertSetupLine on full and short
-// lines, and NumericValue on the texts the race-number columns hold and on
-// longer numbers that take the slower paths.
+// Micro-benchmarks of the per-line work: TextReader on full CR LF lines,
+// ConvertSetupLine on full and short lines, and NumericValue on the texts the race-number columns
+// hold, on longer forms, and on numbers of many digits or a large exponent.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/config_record.h"
+#include "files/text_reader.h"
 #include "record/convert_setup_line.h"
 #include "record/numeric_value.h"
 
@@ -37,6 +41,36 @@ ConfigRecord Config() {
   config.bytes[89] = 0x12;
   return config;
 }
+
+// The same text over and over, handed out in the pieces the reader asks for.
+class RepeatingSource final : public ByteSource {
+ public:
+  explicit RepeatingSource(std::string text) : text_(std::move(text)) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    const std::size_t count = std::min(capacity, text_.size() - next_);
+    std::memcpy(buffer, text_.data() + next_, count);
+    next_ = (next_ + count) % text_.size();
+    return count;
+  }
+
+ private:
+  std::string text_;
+  std::size_t next_ = 0;
+};
+
+void BmTextReaderFullLine(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 64; ++i) text += FullLine(i) + "\r\n";
+  TextReader reader(std::make_unique<RepeatingSource>(text), 64 * 1024);
+  std::string line;
+  for ([[maybe_unused]] auto _ : state) {
+    reader.ReadLine(line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * 232);
+}
+BENCHMARK(BmTextReaderFullLine);
 
 void BmConvertSetupLineFull(benchmark::State& state) {
   std::vector<std::string> lines;
@@ -80,7 +114,7 @@ void RunNumericValue(benchmark::State& state, const std::string_view (&texts)[N]
 
 constexpr std::string_view kRaceNumberTexts[] = {"12", " 7", "7 ", "  ", "-3", "99", "&5", ".5"};
 constexpr std::string_view kLongTexts[] = {"123.456", "1.5E+1", "&HFF", "32767%", "1.2345@"};
-constexpr std::string_view kSlowTexts[] = {"12345678901234567890123", "1e-30", "1.5e300"};
+constexpr std::string_view kManyDigitTexts[] = {"12345678901234567890123", "1e-30", "1.5e300"};
 
 void BmNumericValueRaceNumber(benchmark::State& state) { RunNumericValue(state, kRaceNumberTexts); }
 BENCHMARK(BmNumericValueRaceNumber);
@@ -88,8 +122,8 @@ BENCHMARK(BmNumericValueRaceNumber);
 void BmNumericValueLonger(benchmark::State& state) { RunNumericValue(state, kLongTexts); }
 BENCHMARK(BmNumericValueLonger);
 
-void BmNumericValueBeyondFastPath(benchmark::State& state) { RunNumericValue(state, kSlowTexts); }
-BENCHMARK(BmNumericValueBeyondFastPath);
+void BmNumericValueManyDigits(benchmark::State& state) { RunNumericValue(state, kManyDigitTexts); }
+BENCHMARK(BmNumericValueManyDigits);
 
 }  // namespace
 }  // namespace setupcnv

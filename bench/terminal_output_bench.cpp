@@ -8,7 +8,11 @@
 //                  reads and bytes, through its pane output pipe) and headless
 //                  (time).
 //
-//   terminal_output_bench [lines] [work directory]
+//   terminal_output_bench [lines [directory]]
+//
+// lines (default 1000000) is a whole number above 0. The work is done in a
+// fresh directory made inside `directory` (default $TMPDIR or /tmp) and removed
+// at the end; nothing else in `directory` is touched.
 //
 // Budgets: first screen under 4096 bytes, a progress update under 48, at most
 // about 60 refreshes a second, the conversion in tmux at most 1.2 times the
@@ -29,11 +33,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "bench_support.h"
 
 namespace {
 
@@ -425,20 +432,35 @@ bool ReportConversion(const std::string& program, const std::string& directory, 
   return pty_rate <= kBudget.refreshes_per_second && ratio <= kBudget.tmux_over_headless;
 }
 
+void Usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: terminal_output_bench [lines [directory]]\n"
+               "  lines      setup lines of the timed conversions, default 1000000\n"
+               "  directory  where a fresh work directory is made and removed again,\n"
+               "             default $TMPDIR or /tmp\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--count-reads") return CountReads(argv[2]);
-  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
-  std::string directory = argc > 2 ? argv[2] : "/tmp/scterm";
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    Usage(stdout);
+    return 0;
+  }
+  const std::optional<long> lines = bench::PositiveCount(argc > 1 ? argv[1] : "1000000");
+  if (argc > 3 || !lines) {
+    Usage(stderr);
+    return 2;
+  }
+  const std::string directory = bench::MakeWorkDirectory(
+      argc > 2 ? argv[2] : bench::DefaultParent(), "terminal_output_bench");
   std::string program =
       std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "setupcnv";
-  std::filesystem::remove_all(directory);
   MakeWorkspace(directory);
   bool within = ReportFirstScreens(program, directory);
   within = ReportProgressUpdates(program, directory) && within;
-  within = ReportConversion(program, directory, lines) && within;
-  std::filesystem::remove_all(directory);
+  within = ReportConversion(program, directory, *lines) && within;
   std::printf("%s\n", within ? "all within budget" : "OVER BUDGET");
   return within ? 0 : 1;
 }

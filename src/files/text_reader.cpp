@@ -61,16 +61,16 @@ TextReader::TextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_si
 bool TextReader::Refill() {
   next_ = 0;
   count_ = source_->Read(buffer_.get(), capacity_);
-  if (count_ == 0) dataAvailable_ = false;
-  return dataAvailable_;
+  if (count_ == 0) data_available_ = false;
+  return data_available_;
 }
 
 int TextReader::NextByte() {
-  if (!dataAvailable_) return kEndOfData;
+  if (!data_available_) return kEndOfData;
   if (next_ == count_ && !Refill()) return kEndOfData;
   // A Ctrl-Z stays where it is: nothing after it is ever read.
   if (buffer_[next_] == kCtrlZ) {
-    dataAvailable_ = false;
+    data_available_ = false;
     return kEndOfData;
   }
   return buffer_[next_++];
@@ -89,7 +89,7 @@ void TextReader::ReadLine(std::string& target) {
   // A CR directly after an LF of the line is part of the line too.
   bool after_lf = false;
   for (;;) {
-    if (next_ == count_ && (!dataAvailable_ || !Refill())) return;
+    if (next_ == count_ && (!data_available_ || !Refill())) return;
     const std::uint8_t* run = buffer_.get() + next_;
     std::size_t length = OrdinaryRun(run, count_ - next_);
     if (length > 0) {
@@ -100,7 +100,7 @@ void TextReader::ReadLine(std::string& target) {
     }
     switch (std::uint8_t byte = buffer_[next_]) {
       case kCtrlZ:
-        dataAvailable_ = false;
+        data_available_ = false;
         return;
       case kNul:
         ++next_;

@@ -42,7 +42,7 @@ class TextReader {
   std::size_t capacity_;
   std::size_t count_ = 0;
   std::size_t next_ = 0;
-  bool dataAvailable_ = true;
+  bool data_available_ = true;
 };
 
 }  // namespace setupcnv

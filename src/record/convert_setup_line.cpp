@@ -1,7 +1,9 @@
 #include "record/convert_setup_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "errors/error_scope.h"
 #include "record/numeric_value.h"
@@ -21,7 +23,6 @@ constexpr TextColumns kCodeColumns[] = {
     {SetupField::kLineCode1, kLineCode1Columns},
     {SetupField::kLineCode2, kLineCode2Columns},
 };
-constexpr std::size_t kNameLength = kSetupNameLength;
 constexpr auto kNameWidth = static_cast<std::size_t>(LayoutOf(SetupField::kName1).width);
 
 std::uint8_t* FieldStart(RaceSetupRecord& record, SetupField field) {
@@ -36,40 +37,20 @@ void AssignFixedWidth(RaceSetupRecord& record, SetupField field, std::string_vie
   std::memset(start + copied, ' ', width - copied);
 }
 
-constexpr std::uint8_t UpperCased(std::uint8_t c) {
+std::uint8_t UpperCased(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
 }
 
-// The same on eight bytes at once. With bit 7 of every byte masked off, adding
-// 0x1F sets it from 'a' (0x61) up and adding 0x05 from '{' (0x7B) up, without a
-// carry into the next byte; bytes from 0x80 up are left out by ~word.
-constexpr std::uint64_t UpperCased(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
-  const std::uint64_t low = word & kLow7;
-  const std::uint64_t at_least_a = low + 0x1F1F1F1F1F1F1F1F;
-  const std::uint64_t past_z = low + 0x0505050505050505;
-  const std::uint64_t lower = at_least_a & ~past_z & ~word & kHigh;
-  return word ^ (lower >> 2);
-}
-static_assert(UpperCased(std::uint64_t{0x60617A7B41E1FA00}) == 0x60415A7B41E1FA00);
+// The nine names lie side by side; they are upper-cased together once filled,
+// their padding blanks staying blanks.
+constexpr std::size_t kNamesOffset = LayoutOf(NameField(1)).offset;
+constexpr std::size_t kNamesEnd = LayoutOf(NameField(kNameCount)).offset + kNameWidth;
+static_assert(kNamesEnd - kNamesOffset == kNameCount * kNameWidth);
 
 // Only a-z: the PC character set's accented letters are stored as they came.
-// A full-width name, the usual case, goes as two words and a byte.
-void AssignUpperCased(RaceSetupRecord& record, SetupField field, std::string_view text) {
-  static_assert(kNameLength > 16 && kNameWidth >= kNameLength);
-  std::uint8_t* out = FieldStart(record, field);
-  std::size_t done = 0;
-  if (text.size() == kNameLength) {
-    for (; done < 16; done += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + done, 8);
-      word = UpperCased(word);
-      std::memcpy(out + done, &word, 8);
-    }
-  }
-  for (; done < text.size(); ++done) out[done] = UpperCased(static_cast<std::uint8_t>(text[done]));
-  std::memset(out + done, ' ', kNameWidth - done);
+void UpperCaseNames(RaceSetupRecord& record) {
+  const auto names = std::span(record.bytes).subspan<kNamesOffset, kNamesEnd - kNamesOffset>();
+  std::transform(names.begin(), names.end(), names.begin(), UpperCased);
 }
 
 }  // namespace
@@ -92,8 +73,9 @@ void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
   }
 
   for (int k = 1; k <= kNameCount; ++k) {
-    AssignUpperCased(record, NameField(k), SetupNameColumns(k).In(setup_line));
+    AssignFixedWidth(record, NameField(k), SetupNameColumns(k).In(setup_line));
   }
+  UpperCaseNames(record);
 
   AssignFixedWidth(record, SetupField::kNameMarks, std::string_view());
   StoreInt16(record, SetupField::kZeroWord, 0);

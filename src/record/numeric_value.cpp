@@ -24,6 +24,7 @@ constexpr unsigned DigitValue(char c) {
 }
 
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
 
 // Magnitudes only decide range tests, so once too big to matter they stick.
 void Accumulate(std::uint64_t& magnitude, unsigned radix, unsigned digit) {
@@ -99,58 +100,22 @@ double ReadRadixConstant(std::string_view text, std::size_t& at, NumberForm& for
   return form.negative ? -value : value;
 }
 
-// The decimal reading keeps the first 19 significant digits exactly; a number
-// that needs more, or a large power of ten, is handed to from_chars instead.
-struct DecimalDigits {
-  std::uint64_t significand = 0;
-  int significant_digits = 0;
-  int power_of_ten = 0;
-  bool truncated = false;
-  int count = 0;
-  int decimals_seen = 0;
-};
-
-void AddDigit(DecimalDigits& digits, NumberForm& form, bool after_point, unsigned digit) {
-  ++digits.count;
+void AddDecimalDigit(NumberForm& form, bool after_point, int& decimals_seen, unsigned digit) {
   if (!after_point) {
     Accumulate(form.integer_part, 10, digit);
-  } else if (++digits.decimals_seen <= 4) {
+  } else if (++decimals_seen <= 4) {
     static constexpr std::uint32_t kPlace[] = {1000, 100, 10, 1};
-    form.decimals += digit * kPlace[digits.decimals_seen - 1];
+    form.decimals += digit * kPlace[decimals_seen - 1];
   } else if (digit != 0) {
     form.decimals_beyond_four = true;
   }
-  if (digits.significand == 0 && digit == 0) {
-    if (after_point) --digits.power_of_ten;
-  } else if (digits.significant_digits < 19) {
-    digits.significand = digits.significand * 10 + digit;
-    ++digits.significant_digits;
-    if (after_point) --digits.power_of_ten;
-  } else {
-    if (!after_point) ++digits.power_of_ten;
-    if (digit != 0) digits.truncated = true;
-  }
 }
 
-// `power` only tells an overflow from an underflow when from_chars finds the
-// number out of range.
-double ExactlyRounded(std::string_view text, std::size_t begin, std::size_t end, int power) {
-  std::string compact;
-  for (std::size_t i = begin; i < end; ++i) {
-    const char c = text[i];
-    if (IsBlank(c) || (i == begin && IsSign(c))) continue;
-    compact.push_back(IsExponentLetter(c) ? 'e' : c);
-  }
-  double value = 0;
-  const auto result = std::from_chars(compact.data(), compact.data() + compact.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = power < 0 ? 0.0 : std::numeric_limits<double>::infinity();
-  }
-  return value;
-}
-
+// The digits, point and exponent are gathered without their blanks into a
+// literal that from_chars rounds. `order` is the power of ten just above the
+// first significant digit, before the exponent: it tells an overflow from an
+// underflow when from_chars finds the number out of range.
 double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
-  const std::size_t begin = at;
   const std::size_t size = text.size();
   const auto skip_blanks = [&] {
     while (at < size && IsBlank(text[at])) ++at;
@@ -161,49 +126,61 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
     form.negative = text[at] == '-';
     ++at;
   }
-  DecimalDigits digits;
+  std::string literal;
+  bool any_digit = false;
+  bool significant = false;
   bool has_point = false;
+  int decimals_seen = 0;
+  long long order = 0;
   for (skip_blanks(); at < size; skip_blanks()) {
-    if (IsDigit(text[at])) {
-      AddDigit(digits, form, has_point, static_cast<unsigned>(text[at] - '0'));
-    } else if (text[at] == '.' && !has_point) {
+    const char c = text[at];
+    if (IsDigit(c)) {
+      any_digit = true;
+      significant = significant || c != '0';
+      if (significant && !has_point) ++order;
+      if (!significant && has_point) --order;
+      AddDecimalDigit(form, has_point, decimals_seen, static_cast<unsigned>(c - '0'));
+    } else if (c == '.' && !has_point) {
       has_point = true;
     } else {
       break;
     }
+    literal.push_back(c);
     ++at;
   }
-  int exponent = 0;
+  long long exponent = 0;
   if (at < size && IsExponentLetter(text[at])) {
     form.has_exponent = true;
+    literal.push_back('e');
     ++at;
     skip_blanks();
     bool exponent_negative = false;
     if (at < size && IsSign(text[at])) {
       exponent_negative = text[at] == '-';
+      literal.push_back(text[at]);
       ++at;
     }
+    // Past any text's length the exponent's size no longer matters: it only
+    // has to outweigh `order`.
     for (skip_blanks(); at < size && IsDigit(text[at]); skip_blanks()) {
-      exponent = std::min(exponent * 10 + (text[at] - '0'), 100000);
+      literal.push_back(text[at]);
+      exponent = std::min(exponent * 10 + (text[at] - '0'), 1'000'000'000'000LL);
       ++at;
     }
     if (exponent_negative) exponent = -exponent;
   }
-  form.whole = !has_point && !form.has_exponent && !(has_sign && digits.count == 0);
+  form.whole = !has_point && !form.has_exponent && !(has_sign && !any_digit);
 
-  if (digits.significand == 0) return form.negative ? -0.0 : 0.0;
-  const int power = digits.power_of_ten + exponent;
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  double value;
-  // One correctly rounded operation on two exact operands is itself exact-rounded.
-  if (!digits.truncated && digits.significand <= (std::uint64_t{1} << 53) && power >= -22 &&
-      power <= 22) {
-    const auto significand = static_cast<double>(digits.significand);
-    value = power >= 0 ? significand * kPowersOfTen[power] : significand / kPowersOfTen[-power];
-  } else {
-    value = ExactlyRounded(text, begin, at, power);
+  if (!significant) return form.negative ? -0.0 : 0.0;
+  double value = 0;
+  // A whole number such as a race number is its integer part, exactly.
+  if (form.whole && form.integer_part <= kExactInDouble) {
+    value = static_cast<double>(form.integer_part);
+    return form.negative ? -value : value;
+  }
+  const auto result = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return form.negative ? -value : value;
 }

@@ -71,13 +71,11 @@ bool Same(const Screen& a, const Screen& b) {
 }
 
 // Where the writing rules put a run of ordinary characters written from
-// `start`: each character's row and column at the time it was written, the
-// scrolls that had happened by then, and the cursor after the last one.
+// `start`: each character's row and column at the time it was written, and the
+// scrolls that had happened by then.
 struct Run {
   std::vector<Place> cells;
   std::vector<int> scrolls_before;
-  int scrolls = 0;
-  Place end;
 };
 
 void LineEnd(Place& cursor, int& scrolls) {
@@ -95,13 +93,13 @@ Run Write(Place start, int count) {
   run.cells.reserve(static_cast<std::size_t>(count));
   run.scrolls_before.reserve(static_cast<std::size_t>(count));
   Place cursor = start;
+  int scrolls = 0;
   for (int i = 0; i < count; ++i) {
-    if (cursor.column > kColumns) LineEnd(cursor, run.scrolls);
+    if (cursor.column > kColumns) LineEnd(cursor, scrolls);
     run.cells.push_back(cursor);
-    run.scrolls_before.push_back(run.scrolls);
+    run.scrolls_before.push_back(scrolls);
     ++cursor.column;
   }
-  run.end = cursor;
   return run;
 }
 
@@ -120,7 +118,9 @@ bool IsTyped(const Key& key) {
   return false;
 }
 
-// One InputLine call, from the console's state as it stands.
+// One InputLine call, from the console's state as it stands. The screen the
+// rules give is kept from key to key and only the line's cells are written
+// again, so a check costs little more than the key it checks.
 class Call {
  public:
   explicit Call(Console& console)
@@ -128,44 +128,67 @@ class Call {
         editor_(console),
         start_{console.cursor_row(), console.cursor_column()},
         before_(console.cells()),
-        attribute_(console.attribute()) {}
+        attribute_(console.attribute()),
+        run_(Write(start_, kMaxInputLine + 1)),
+        expected_(before_) {}
 
   LineEditor::Step Feed(Key key, QuietDevice& device) {
-    const std::string line = editor_.line();
+    line_before_ = editor_.line();
     const int position = editor_.position();
     const bool insert = editor_.insert_mode();
     const int bells = device.bells;
-    const Screen cells = console_.cells();
     const Place cursor{console_.cursor_row(), console_.cursor_column()};
 
+    // Up to this key the screen was `expected_`: the last check said so.
     const LineEditor::Step step = editor_.Feed(key);
     if (step == LineEditor::Step::kBreak) {
-      FUZZ_CHECK(Same(console_.cells(), cells) && editor_.line() == line,
+      FUZZ_CHECK(Same(console_.cells(), expected_) && editor_.line() == line_before_,
                  "the break changed things");
       return step;
     }
     if (step == LineEditor::Step::kDone) {
-      CheckLineEnd(cells, cursor);
+      CheckLineEnd(expected_, cursor);
       return step;
     }
     const std::string& now = editor_.line();
     FUZZ_CHECK(now.size() <= kMaxInputLine, "%zu characters", now.size());
     FUZZ_CHECK(editor_.position() >= 0 && editor_.position() <= static_cast<int>(now.size()),
                "position %d in a line of %zu", editor_.position(), now.size());
-    if (IsTyped(key)) CheckTyped(key.code, line, position, insert, bells, device.bells);
+    if (IsTyped(key)) CheckTyped(key.code, line_before_, position, insert, bells, device.bells);
+    // Only the cells from the first character the key changed on can differ
+    // from the last check, unless the echo has scrolled the screen since.
+    int from = static_cast<int>(
+        std::mismatch(now.begin(), now.end(), line_before_.begin(), line_before_.end()).first -
+        now.begin());
     longest_ = std::max(longest_, static_cast<int>(now.size()));
     // The cursor's cell counts as reached too: at the end of a line that fills
     // its row it is the first cell of the next row.
-    const int reach = std::max(longest_, editor_.position() + 1);
-    if (reach > reach_) {
-      reach_ = reach;
-      run_ = Write(start_, reach_);
-    }
-    CheckScreen();
+    if (Reach(std::max(longest_, editor_.position() + 1))) from = 0;
+    CheckScreen(from);
     return step;
   }
 
  private:
+  // The echo has now reached `reach` cells. Once that scrolls the screen, the
+  // other text and the cells written so far move up with it, and the line's
+  // cells have to be written again (true).
+  bool Reach(int reach) {
+    if (reach <= reach_) return false;
+    reach_ = reach;
+    const int scrolls = run_.scrolls_before[static_cast<std::size_t>(reach - 1)];
+    if (scrolls == scrolls_) return false;
+    scrolls_ = scrolls;
+    expected_ = before_;
+    for (int i = 0; i < scrolls_; ++i) Scroll(expected_, attribute_);
+    return true;
+  }
+
+  Place PlaceNow(int i) const {
+    const Place written = run_.cells[static_cast<std::size_t>(i)];
+    return {RowNow(written.row, run_.scrolls_before[static_cast<std::size_t>(i)], scrolls_),
+            written.column};
+  }
+
   void CheckTyped(std::uint8_t code, const std::string& line, int position, bool insert,
                   int bells_before, int bells) const {
     const std::string& now = editor_.line();
@@ -180,25 +203,16 @@ class Call {
                "typed character not at the edit position");
   }
 
-  void CheckScreen() const {
-    const Run& run = run_;
-    Screen expected = before_;
-    for (int i = 0; i < run.scrolls; ++i) Scroll(expected, attribute_);
+  void CheckScreen(int from) {
     const std::string& line = editor_.line();
-    auto place_now = [&](int i) {
-      const Place written = run.cells[static_cast<std::size_t>(i)];
-      return Place{
-          RowNow(written.row, run.scrolls_before[static_cast<std::size_t>(i)], run.scrolls),
-          written.column};
-    };
-    for (int i = 0; i < longest_; ++i) {
-      const Place place = place_now(i);
+    for (int i = from; i < longest_; ++i) {
+      const Place place = PlaceNow(i);
       const auto code = static_cast<std::uint8_t>(
           i < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(i)] : ' ');
-      At(expected, place.row, place.column) = {code, attribute_};
+      At(expected_, place.row, place.column) = {code, attribute_};
     }
-    if (!Same(console_.cells(), expected)) ReportCells(expected);
-    CheckCursor(place_now);
+    if (!Same(console_.cells(), expected_)) ReportCells(expected_);
+    CheckCursor();
   }
 
   void ReportCells(const Screen& expected) const {
@@ -214,12 +228,11 @@ class Call {
     }
   }
 
-  template <typename PlaceNow>
-  void CheckCursor(PlaceNow place_now) const {
+  void CheckCursor() const {
     const std::string& line = editor_.line();
     const int position = editor_.position();
     const Place cursor{console_.cursor_row(), console_.cursor_column()};
-    const Place want = place_now(position);
+    const Place want = PlaceNow(position);
     FUZZ_CHECK(cursor.row == want.row && cursor.column == want.column,
                "cursor at %d,%d, expected %d,%d (position %d of %zu from %d,%d)", cursor.row,
                cursor.column, want.row, want.column, position, line.size(), start_.row,
@@ -241,9 +254,12 @@ class Call {
   const Place start_;
   const Screen before_;
   const std::uint8_t attribute_;
-  int longest_ = 0;             // the longest the line has been: how far the echo wrote
-  int reach_ = 0;               // cells the echo has reached, the cursor's included
-  Run run_ = Write(start_, 0);  // where the writing rules put those cells
+  const Run run_;    // where the writing rules put the longest line there can be, and its cursor
+  int longest_ = 0;  // the longest the line has been: how far the echo wrote
+  int reach_ = 0;    // cells the echo has reached, the cursor's included
+  int scrolls_ = 0;  // the scrolls that reach needed
+  Screen expected_;  // what the screen should hold
+  std::string line_before_;  // the line before the key being checked
 };
 
 constexpr std::uint8_t kScanCodes[] = {
@@ -280,9 +296,15 @@ void PaintScreen(Console& console) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace setupcnv;
   FuzzedDataProvider input(data, size);
-  QuietDevice device;
-  Console console(device);
-  PaintScreen(console);
+  // Painting the screen costs more than most runs, so it is done once and copied.
+  static QuietDevice device;
+  static const Console kPainted = [] {
+    Console console(device);
+    PaintScreen(console);
+    return console;
+  }();
+  device.bells = 0;
+  Console console(kPainted);
   console.SetColours(input.ConsumeIntegralInRange<std::int16_t>(0, 31),
                      input.ConsumeIntegralInRange<std::int16_t>(0, 15));
   const auto row = input.ConsumeIntegralInRange<std::int16_t>(1, kRows);

@@ -124,6 +124,16 @@ TEST(NumericValue, TwoColumnsFailOnlyWhereExpected) {
   }
 }
 
+// A number's size is its digits' places and its exponent together, however
+// long the text: many leading zeros can be outweighed by a larger exponent.
+TEST(NumericValue, LongTextsKeepTheirSize) {
+  const std::string zeros(100005, '0');
+  EXPECT_EQ(NumericValue("0." + zeros + "1e200000"), INFINITY);
+  EXPECT_EQ(NumericValue("0." + zeros + "1e100005"), 0.1);
+  EXPECT_EQ(NumericValue("1" + zeros + "e-200000"), 0);
+  EXPECT_EQ(NumericValue("1" + zeros + "e-100000"), 1e5);
+}
+
 TEST(RoundToInt16, HalfGoesToEvenNeighbour) {
   constexpr struct {
     double value;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "screen/terminal/cp437.h"
 
@@ -23,7 +24,10 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& keys, bool utf8) : utf8_(ut
       continue;  // single bytes decode as themselves
     by_bytes.insert_or_assign(key.bytes, key.key);
   }
-  for (const auto& [bytes, key] : by_bytes) keys_.push_back({bytes, key});
+  std::vector<KeyString> sorted;
+  sorted.reserve(by_bytes.size());
+  for (const auto& [bytes, key] : by_bytes) sorted.push_back({bytes, key});
+  keys_ = std::make_shared<const std::vector<KeyString>>(std::move(sorted));
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -61,16 +65,21 @@ KeyDecoder::Match KeyDecoder::DecodeFront(bool expired, Key& key, std::size_t& l
 }
 
 KeyDecoder::Match KeyDecoder::DecodeEscape(bool expired, Key& key, std::size_t& length) const {
-  std::string_view buffered = pending_;
+  const std::string_view buffered = pending_;
+  // In sorted order the keys that begin with a text follow it directly, so the
+  // buffered bytes are looked up prefix by prefix for as long as some longer
+  // key still begins with the prefix.
+  const std::vector<KeyString>& keys = *keys_;
   const KeyString* longest = nullptr;
   bool may_grow = false;
-  for (const KeyString& candidate : keys_) {
-    std::string_view bytes = candidate.bytes;
-    if (buffered.starts_with(bytes)) {
-      if (longest == nullptr || bytes.size() > longest->bytes.size()) longest = &candidate;
-    } else if (bytes.starts_with(buffered)) {
-      may_grow = true;
-    }
+  for (std::size_t size = 1; size <= buffered.size(); ++size) {
+    const std::string_view prefix = buffered.substr(0, size);
+    auto next = std::lower_bound(
+        keys.begin(), keys.end(), prefix,
+        [](const KeyString& key, std::string_view text) { return key.bytes < text; });
+    if (next != keys.end() && next->bytes == prefix) longest = &*next++;
+    if (next == keys.end() || !std::string_view(next->bytes).starts_with(prefix)) break;
+    may_grow = size == buffered.size();
   }
   if (may_grow && !expired) return Match::kNeedMore;
   if (longest != nullptr) {

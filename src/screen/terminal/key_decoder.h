@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,9 @@ class KeyDecoder {
   Match DecodeUtf8(bool expired, Key& key, std::size_t& length) const;
   void Decode(bool expired);
 
-  std::vector<KeyString> keys_;  // the escape sequences, sorted by bytes
+  // The escape sequences, sorted by bytes. Never changed once made, so the
+  // copies of a decoder share them and a copy costs next to nothing.
+  std::shared_ptr<const std::vector<KeyString>> keys_;
   bool utf8_;
   std::string pending_;
   std::deque<Key> ready_;

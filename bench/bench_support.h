@@ -1,0 +1,56 @@
+#pragma once
+// What the whole-program benchmarks share: reading a count from the command
+// line, and the directory they work in. A bench only ever removes the
+// directory it made itself, so naming a directory that matters is safe.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace bench {
+
+// A whole number above 0 and nothing else, or none.
+inline std::optional<long> PositiveCount(const char* text) {
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value <= 0) return std::nullopt;
+  return value;
+}
+
+inline std::string& WorkDirectoryPath() {
+  static std::string path;
+  return path;
+}
+
+inline void RemoveWorkDirectory() {
+  std::error_code ignored;
+  if (!WorkDirectoryPath().empty()) std::filesystem::remove_all(WorkDirectoryPath(), ignored);
+}
+
+// A fresh directory `parent`/`name`.XXXXXX, removed again when the bench
+// exits, also through std::exit. Forked children leave through _exit and so
+// leave it alone. Exits with a message if `parent` cannot hold it.
+inline const std::string& MakeWorkDirectory(const std::string& parent, const std::string& name) {
+  std::string pattern = parent + "/" + name + ".XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror(("cannot make a work directory in " + parent).c_str());
+    std::exit(1);
+  }
+  WorkDirectoryPath() = pattern;
+  std::atexit(RemoveWorkDirectory);
+  return WorkDirectoryPath();
+}
+
+// Where a work directory goes when none is named.
+inline std::string DefaultParent() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+}  // namespace bench
