@@ -62,6 +62,12 @@ class ConcurrencyTest : public ::testing::Test {
     workspace_.WriteStandIn();
     workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
   }
+  // What a run that waited too long for racesetu.fil writes to standard error: the error line,
+  // and the line that says where.
+  std::string LockedReport() const {
+    return std::string(kPermissionDenied) + workspace_.HostPath("racesetu.fil") +
+           ": error 70 Permission denied (locked by another run)\n";
+  }
   Workspace workspace_;
 };
 
@@ -87,7 +93,7 @@ TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
     HeadlessOutcome outcome = runs[run]->Finish();
     SCOPED_TRACE("run " + std::to_string(run));
     ASSERT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-    ASSERT_TRUE(outcome.err.empty() || outcome.err == kPermissionDenied) << outcome.err;
+    ASSERT_TRUE(outcome.err.empty() || outcome.err == LockedReport()) << outcome.err;
     succeeded[run] = outcome.err.empty();
   }
 
@@ -121,12 +127,11 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
   struct Case {
     std::string name;
     bool released;  // after a second; else held until the run has ended
-    std::string err;
     std::size_t records;
   };
   const Case cases[] = {
-      {"released after a second", true, "", 2},
-      {"held throughout", false, std::string(kPermissionDenied), 1},
+      {"released after a second", true, 2},
+      {"held throughout", false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,9 +148,7 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
     auto took = std::chrono::steady_clock::now() - started;
     lock.Release();
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-    const std::string why = workspace_.HostPath("racesetu.fil") +
-                            ": error 70 Permission denied (locked by another run)\n";
-    EXPECT_EQ(outcome.err, c.err.empty() ? "" : c.err + why);
+    EXPECT_EQ(outcome.err, c.released ? "" : LockedReport());
     std::string file = workspace_.Read("racesetu.fil");
     ASSERT_EQ(file.size(), c.records * kRecordLength);
     EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'E'));
