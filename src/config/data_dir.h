@@ -17,7 +17,7 @@ std::string_view TrimTrailingSpaces(std::string_view text);
 // current directory.
 bool RootDirIsBlank(const ConfigRecord& config);
 
-// The pure form: `currentDirectory` is used only when RootDir is blank.
+// The pure form: `current_directory` is used only when RootDir is blank.
 void BuildDataDir(const ConfigRecord& config, std::string_view current_directory,
                   std::string& data_dir);
 

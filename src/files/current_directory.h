@@ -12,7 +12,7 @@ namespace setupcnv {
 // outside the process's root).
 std::optional<std::string> HostWorkingDirectory();
 
-// "C:" and `hostPath` with its slashes turned into backslashes; C:\ for the root.
+// "C:" and `host_path` with its slashes turned into backslashes; C:\ for the root.
 std::string CurrentDirectoryText(std::string_view host_path);
 
 // The current-directory query: raises 68 when the working directory cannot be had.

@@ -21,7 +21,7 @@ bool IsForbidden(char c) {
          kForbiddenCharacters.find(c) != std::string_view::npos;
 }
 
-// Calls visit(piece, isLast) for each piece of `path` between separators;
+// Calls visit(piece, is_last) for each piece of `path` between separators;
 // an empty path is one empty piece.
 template <typename Visit>
 void ForEachPiece(std::string_view path, Visit visit) {

@@ -44,7 +44,7 @@ std::optional<std::string> ShortComponent(std::string_view component,
 std::string UpperCase(std::string_view text);
 
 // Raises 52 for an empty name, 68 for a drive other than C: or a relative name
-// when `currentDirectory` (the current-directory text, C:\home\al) is missing,
+// when `current_directory` (the current-directory text, C:\home\al) is missing,
 // and 64 for a name that breaks the rules. A normalised name normalises to
 // itself.
 DosName ParseDosName(std::string_view name, std::optional<std::string_view> current_directory);

@@ -13,7 +13,7 @@ namespace setupcnv {
 // opening the main program before handing off to it.
 enum class HostCall { kOpen, kCreate, kRead, kWrite, kOpenProgram };
 
-// The run-time error number for `errnoValue` returned by `call`.
+// The run-time error number for `errno_value` returned by `call`.
 int HostErrorNumber(int errno_value, HostCall call);
 
 [[noreturn]] void RaiseHostError(int errno_value, HostCall call,
@@ -22,7 +22,7 @@ int HostErrorNumber(int errno_value, HostCall call);
 [[noreturn]] void RaiseHostError(int errno_value, HostCall call, std::string_view path,
                                  SourcePoint where = SourcePoint::Here());
 
-// The host path and strerror's text for `errnoValue` (none for 0), for an error's context.
+// The host path and strerror's text for `errno_value` (none for 0), for an error's context.
 ErrorContext HostContext(std::string_view path, int errno_value);
 
 // The host path of an open descriptor as the host knows it; empty when it will not say.

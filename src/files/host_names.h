@@ -32,7 +32,7 @@ enum class FileMatch { kShortFormToo, kLetterCaseOnly };
 // Normalises `name` first (raising 52, 64 or 68 as the name rules say).
 HostMatch FindOnHost(std::string_view name, FileMatch file_match = FileMatch::kShortFormToo);
 
-// `workingDirectory` is the host path that `name`'s working-directory part
+// `working_directory` is the host path that `name`'s working-directory part
 // stands for.
 HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
                      FileMatch file_match = FileMatch::kShortFormToo);

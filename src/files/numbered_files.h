@@ -25,7 +25,7 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
-  // recordLength: 1-32767, or -1 for the default (128 for record access).
+  // `record_length`: 1-32767, or -1 for the default (128 for record access).
   void OpenFile(std::string_view name, int number, int record_length, int mode);
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);

@@ -103,7 +103,7 @@ Run Write(Place start, int count) {
   return run;
 }
 
-// A row of the text area written before `scrollsBefore` scrolls has since moved
+// A row of the text area written before `scrolls_before` scrolls has since moved
 // up by the later ones; row 25 never moves.
 int RowNow(int row, int scrolls_before, int scrolls) {
   return row <= kTextAreaRows ? row - (scrolls - scrolls_before) : row;
