@@ -118,17 +118,16 @@ class NameBuilder {
   enum class Counted { kNo, kYes };
 
   void Push(DosComponent component, Counted counted = Counted::kYes) {
-    const std::size_t length = counted == Counted::kYes ? 1 + component.name.size() : 0;
-    length_ += length;
+    if (counted == Counted::kYes) length_ += 1 + component.name.size();
     if (std::max(length_, kDriveAndRoot) > kMaxNameLength) RaiseError(error::kBadFileName);
     name_.components.push_back(std::move(component));
-    counted_lengths_.push_back(length);
   }
 
   void Pop() {
     if (name_.components.empty()) RaiseError(error::kBadFileName);
-    length_ -= counted_lengths_.back();
-    counted_lengths_.pop_back();
+    // The working directory's components, always the first ones, were not counted.
+    if (name_.components.size() > name_.working_components)
+      length_ -= 1 + name_.components.back().name.size();
     name_.components.pop_back();
     if (name_.components.size() < name_.working_components) {
       name_.working_components = name_.components.size();
@@ -139,8 +138,7 @@ class NameBuilder {
   static constexpr std::size_t kDriveAndRoot = 3;  // C:\ and nothing more
 
   DosName name_;
-  std::size_t length_ = 2;                    // the drive and its colon
-  std::vector<std::size_t> counted_lengths_;  // what each component added to length_
+  std::size_t length_ = 2;  // the drive and its colon
 };
 
 }  // namespace
