@@ -48,10 +48,12 @@ std::string FindProgram(std::string_view name) {
     normalised += ".EXE";
     if (parsed.counted_length + 4 > kLongestProgramName) RaiseError(error::kBadFileName);
   }
-  HostMatch match = FindOnHost(normalised, FileMatch::kLetterCaseOnly);
+  const std::string host_working = working ? *working : std::string();
+  HostMatch match = FindOnHost(ParseDosName(normalised, current_directory), host_working,
+                               FileMatch::kLetterCaseOnly);
   const std::string first_path = match.path.empty() ? normalised : match.path;
   if (match.result != HostMatch::kFound && completed)
-    match = FindOnHost(parsed, working ? *working : std::string(), FileMatch::kLetterCaseOnly);
+    match = FindOnHost(parsed, host_working, FileMatch::kLetterCaseOnly);
   if (match.result != HostMatch::kFound)
     RaiseError(error::kFileNotFound, HostContext(first_path, ENOENT));
   std::string_view last = LastComponent(normalised);
