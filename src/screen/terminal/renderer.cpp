@@ -156,11 +156,11 @@ void Renderer::ShowCursor(std::string& out, const CursorState& cursor, const Cel
   int column = std::min({cursor.column, kColumns, columns_}) - 1;
   MoveTo(out, row, column, cells);
   if (cursor_shown_ == true && cursor_shape_ == cursor.shape) return;
-  if (!caps_.ss.empty()) {
+  if (!caps_.set_cursor_style.empty()) {
     if (cursor_shown_ != true) out += caps_.cnorm;
     if (cursor_shape_ != cursor.shape) {
       int style = cursor.shape == CursorShape::kUnderline ? kUnderlineStyle : kBlockStyle;
-      out += TerminalCapabilities::Format(caps_.ss, style);
+      out += TerminalCapabilities::Format(caps_.set_cursor_style, style);
     }
   } else {
     out += caps_.cnorm;

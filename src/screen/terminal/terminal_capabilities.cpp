@@ -60,8 +60,8 @@ TerminalCapabilities Read() {
   caps.civis = StringCapability("civis");
   caps.cnorm = StringCapability("cnorm");
   caps.cvvis = StringCapability("cvvis");
-  caps.ss = StringCapability("Ss");
-  caps.se = StringCapability("Se");
+  caps.set_cursor_style = StringCapability("Ss");
+  caps.reset_cursor_style = StringCapability("Se");
   caps.smacs = StringCapability("smacs");
   caps.rmacs = StringCapability("rmacs");
   caps.acsc = caps.smacs.empty() || caps.rmacs.empty() ? "" : StringCapability("acsc");

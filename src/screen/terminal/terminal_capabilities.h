@@ -17,8 +17,9 @@ struct TerminalCapabilities {
   // Attributes and colours.
   std::string sgr0, bold, blink, setaf, setab;
   int colors = 0;
-  // Cursor visibility and shape (Ss/Se are the DECSCUSR extension).
-  std::string civis, cnorm, cvvis, ss, se;
+  // Cursor visibility and shape; the shape through the Ss and Se extension
+  // capabilities (DECSCUSR), where the terminal has them.
+  std::string civis, cnorm, cvvis, set_cursor_style, reset_cursor_style;
   // Line drawing.
   std::string smacs, rmacs, acsc, enacs;
   // Keypad transmit mode, bell.

@@ -163,7 +163,7 @@ void TerminalDevice::TakeOverTerminal() {
   if (display_) {
     // The drawing sets colours and hides the cursor: the cursor is shown again
     // at every give-back, the colours are reset when the process ends or stops.
-    tty_->RecordUndo(caps_.se + caps_.sgr0, false);
+    tty_->RecordUndo(caps_.reset_cursor_style + caps_.sgr0, false);
     tty_->RecordUndo(caps_.cnorm);
     std::string setup = caps_.smkx;
     if (!utf8_ && !caps_.acsc.empty()) setup += caps_.enacs;

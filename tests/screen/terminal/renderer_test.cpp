@@ -35,7 +35,7 @@ class RendererTest : public ::testing::Test {
 
   static TerminalCapabilities WithCursorStyles() {
     TerminalCapabilities caps = TerminalCapabilities::Ansi();
-    caps.ss = "\x1b[%p1%d q";
+    caps.set_cursor_style = "\x1b[%p1%d q";
     return caps;
   }
 
