@@ -1,17 +1,16 @@
 #include "host_input.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 #include <new>
 #include <string_view>
 
 #include "errors/run_error.h"
-#include "files/dos_name.h"
 #include "files/host_names.h"
 
 namespace setupcnv {
@@ -44,18 +43,16 @@ int ReadAll(const std::string& path, std::string& bytes, std::size_t limit) {
   return failure;
 }
 
-// The run finds the files it creates by letter case alone, its own spelling first.
+// The run finds the files it creates by letter case alone, its own spelling
+// first; the name in the working directory, or empty when there is none.
 std::string FindIgnoringCase(std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
-  if (!dir) return {};
-  std::string found;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view entry_name = entry->d_name;
-    if (UpperCase(entry_name) != UpperCase(name)) continue;
-    if (entry_name == name) return std::string(name);
-    if (found.empty() || entry_name < found) found = entry_name;
+  try {
+    const HostMatch match = FindOnHost(name, FileMatch::kLetterCaseOnly);
+    if (match.result == HostMatch::kFound) return std::filesystem::path(match.path).filename();
+  } catch (const RunError&) {
+    // No working directory to look in.
   }
-  return found;
+  return {};
 }
 
 }  // namespace
