@@ -70,21 +70,17 @@ TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
     std::string set;    // what the take-over wrote
     std::string given;  // what the give-back wrote
   };
+  // Raw mode, colours the hand-off leaves in force, and the keypad.
+  const auto raw_colours_keypad = [](Tty& tty) {
+    tty.EnterRawMode();
+    tty.RecordUndo("<colours off>", false);
+    tty.Apply("<keypad on>", "<keypad off>");
+  };
   const Case cases[] = {
-      {"the end of the process",
-       [](Tty& tty) {
-         tty.EnterRawMode();
-         tty.RecordUndo("<colours off>", false);
-         tty.Apply("<keypad on>", "<keypad off>");
-       },
-       Tty::GiveBack::kAll, "<keypad on>", "<keypad off><colours off>"},
-      {"the hand-off keeps the colours",
-       [](Tty& tty) {
-         tty.EnterRawMode();
-         tty.RecordUndo("<colours off>", false);
-         tty.Apply("<keypad on>", "<keypad off>");
-       },
-       Tty::GiveBack::kHandOff, "<keypad on>", "<keypad off>"},
+      {"the end of the process", raw_colours_keypad, Tty::GiveBack::kAll, "<keypad on>",
+       "<keypad off><colours off>"},
+      {"the hand-off keeps the colours", raw_colours_keypad, Tty::GiveBack::kHandOff, "<keypad on>",
+       "<keypad off>"},
       {"taken over twice, given back once",
        [](Tty& tty) {
          for (int twice = 0; twice < 2; ++twice) {
