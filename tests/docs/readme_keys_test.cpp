@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "docs/readme_table.h"
 #include "screen/console.h"
 #include "screen/key.h"
 #include "screen/line_editor.h"
@@ -21,25 +19,10 @@
 namespace setupcnv {
 namespace {
 
-std::string Readme() {
-  std::ifstream in(SETUPCNV_SOURCE_DIR "/README.md", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The key column of the row of the key table whose action starts with `action`.
 std::string KeysOfRow(std::string_view action) {
-  std::istringstream readme(Readme());
-  bool in_table = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (!in_table) {
-      in_table = line == "| Key | Action |";
-      continue;
-    }
-    if (!line.starts_with('|')) break;
-    const std::size_t bar = line.find(" | ");
-    if (bar != std::string::npos && line.substr(bar + 3).starts_with(action))
-      return line.substr(2, bar - 2);
-  }
+  for (const readme::Row& row : readme::Table("| Key | Action |"))
+    if (row.size() >= 2 && row[1].starts_with(action)) return row[0];
   ADD_FAILURE() << "no key row whose action is " << action;
   return {};
 }
@@ -65,31 +48,23 @@ std::vector<Key> ScanRange(int first, int last) {
   return keys;
 }
 
-// The extended keys that the table's other rows give an action of their own.
-const std::set<std::uint8_t> kExtendedWithAction = {
-    scan::kCtrlBreak,
-    scan::kHome,
-    scan::kLeft,
-    scan::kRight,
-    scan::kEnd,
-    scan::kIns,
-    scan::kDel,
-    scan::kCtrlLeft,
-    scan::kCtrlRight,
-    scan::kCtrlEnd,
-    scan::kF1,
-    60,
-    61,
-    62,
-    63,
-    64,
-    65,
-    66,
-    67,
-    scan::kF10,
-    scan::kF11,
-    scan::kF12,
-};
+// F1 to F12.
+std::vector<Key> FunctionKeys() {
+  std::vector<Key> keys = ScanRange(scan::kF1, scan::kF10);
+  keys.push_back(Key::Extended(scan::kF11));
+  keys.push_back(Key::Extended(scan::kF12));
+  return keys;
+}
+
+// The extended keys that the table's other rows give an action of their own: Ctrl+Break, the
+// editing keys, and the function keys, which do nothing.
+std::set<std::uint8_t> ExtendedWithAction() {
+  std::set<std::uint8_t> codes = {scan::kCtrlBreak, scan::kHome,   scan::kLeft, scan::kRight,
+                                  scan::kEnd,       scan::kIns,    scan::kDel,  scan::kCtrlLeft,
+                                  scan::kCtrlRight, scan::kCtrlEnd};
+  for (const Key key : FunctionKeys()) codes.insert(key.code);
+  return codes;
+}
 
 // The keys a README name stands for; none for a name this test does not know.
 std::vector<Key> KeysNamed(const std::string& name) {
@@ -99,12 +74,7 @@ std::vector<Key> KeysNamed(const std::string& name) {
       keys.push_back(Key::Char(static_cast<std::uint8_t>(code)));
     return keys;
   }
-  if (name == "F1 to F12") {
-    std::vector<Key> keys = ScanRange(scan::kF1, scan::kF10);
-    keys.push_back(Key::Extended(scan::kF11));
-    keys.push_back(Key::Extended(scan::kF12));
-    return keys;
-  }
+  if (name == "F1 to F12") return FunctionKeys();
   if (name == "Up") return {Key::Extended(scan::kUp)};
   if (name == "Down") return {Key::Extended(scan::kDown)};
   if (name == "PgUp") return {Key::Extended(scan::kPageUp)};
@@ -123,9 +93,10 @@ std::vector<Key> KeysNamed(const std::string& name) {
     return keys;
   }
   if (name == "every other extended key") {
+    const std::set<std::uint8_t> with_action = ExtendedWithAction();
     std::vector<Key> keys;
     for (int code = 1; code <= 255; ++code)
-      if (!kExtendedWithAction.contains(static_cast<std::uint8_t>(code)))
+      if (!with_action.contains(static_cast<std::uint8_t>(code)))
         keys.push_back(Key::Extended(static_cast<std::uint8_t>(code)));
     return keys;
   }
@@ -158,23 +129,24 @@ TEST_P(KeyRow, EveryKeyItNamesDoesWhatItSays) {
     const std::vector<Key> keys = KeysNamed(name);
     EXPECT_FALSE(keys.empty()) << "the README names a key this test does not know: " << name;
     for (const Key key : keys) {
+      SCOPED_TRACE(name + ": " + Describe(key));
       testing::ScriptedDevice device;
       Console console(device);
       LineEditor editor(console);
       for (const Key typed : {Key::Char('a'), Key::Char('b'), Key::Char('c'),
                               Key::Extended(scan::kHome), Key::Extended(scan::kRight)})
         editor.Feed(typed);
-      ASSERT_EQ(editor.Feed(key), LineEditor::Step::kContinue) << name << ": " << Describe(key);
+      ASSERT_EQ(editor.Feed(key), LineEditor::Step::kContinue);
       std::string line = "abc";
       int position = 1;
       if (row.effect == Effect::kTyped) {
         line[1] = static_cast<char>(key.code);
         position = 2;
       }
-      EXPECT_EQ(editor.line(), line) << name << ": " << Describe(key);
-      EXPECT_EQ(editor.position(), position) << name << ": " << Describe(key);
-      EXPECT_FALSE(editor.insert_mode()) << name << ": " << Describe(key);
-      EXPECT_EQ(device.bells, row.effect == Effect::kBell ? 1 : 0) << name << ": " << Describe(key);
+      EXPECT_EQ(editor.line(), line);
+      EXPECT_EQ(editor.position(), position);
+      EXPECT_FALSE(editor.insert_mode());
+      EXPECT_EQ(device.bells, row.effect == Effect::kBell ? 1 : 0);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "docs/readme_table.h"
 #include "errors/run_error.h"
 #include "record/convert_setup_line.h"
 #include "record/setup_line.h"
@@ -27,58 +28,11 @@
 namespace setupcnv {
 namespace {
 
-using Row = std::vector<std::string>;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// The first `code span` of a cell, or the cell itself when it has none.
-std::string Code(const std::string& cell) {
-  const std::size_t open = cell.find('`');
-  if (open == std::string::npos) return cell;
-  return cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
-}
-
-Row Cells(const std::string& line) {
-  Row cells;
-  std::string cell;
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] == '\\' && i + 1 < line.size()) {
-      cell += line[++i];
-    } else if (line[i] == '|') {
-      cells.push_back(Trim(cell));
-      cell.clear();
-    } else {
-      cell += line[i];
-    }
-  }
-  return cells;
-}
-
-// The rows of the README table whose heading row is `heading`, exactly as written there.
-std::vector<Row> Table(std::string_view heading) {
-  std::istringstream readme(ReadFile(SETUPCNV_SOURCE_DIR "/README.md"));
-  std::vector<Row> rows;
-  bool found = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (!found) {
-      found = line == heading;
-      continue;
-    }
-    if (!line.starts_with('|')) break;
-    if (!line.starts_with("|---")) rows.push_back(Cells(line));
-  }
-  EXPECT_TRUE(found) << "no table headed " << heading;
-  return rows;
-}
+using readme::Code;
+using readme::ReadFile;
+using readme::Row;
+using readme::Table;
+using readme::Trim;
 
 struct Columns {
   std::size_t first = 0;
@@ -98,11 +52,6 @@ const RecordField* FieldNamed(std::string_view name) {
   for (const RecordField& field : kRaceSetupLayout)
     if (field.name == name) return &field;
   return nullptr;
-}
-
-SetupField SetupFieldNamed(std::string_view name) {
-  const RecordField* field = FieldNamed(name);
-  return static_cast<SetupField>(field - kRaceSetupLayout.data());
 }
 
 constexpr std::string_view kNotRead = "(not read)";
@@ -175,7 +124,7 @@ TEST(ReadmeTest, SetupColumnsBecomeTheRecordFieldsNamed) {
     const std::string becomes = Code(rows[i][2]);
     const RecordField* field = FieldNamed(becomes);
     ASSERT_NE(field, nullptr) << "the record has no field " << becomes;
-    const SetupField setup_field = SetupFieldNamed(becomes);
+    const auto setup_field = static_cast<SetupField>(field - kRaceSetupLayout.data());
     std::string expected = markers[i];
     if (becomes == "ConfigCode") {
       expected = "L";  // the alternate code, as "1" asks
@@ -299,7 +248,10 @@ TEST(ReadmeTest, RsdumpExitCodesAreTheOnesItsHelpGives) {
   std::set<std::string> from_help;
   std::istringstream lines(help.substr(help.find("Exit codes:")));
   for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("  ")) from_help.insert(Trim(line).substr(0, Trim(line).find(' ')));
+    if (line.starts_with("  ")) {
+      const std::string code_and_text = Trim(line);
+      from_help.insert(code_and_text.substr(0, code_and_text.find(' ')));
+    }
   std::set<std::string> from_readme;
   for (const Row& row : Table("| Tool | Code | When |"))
     if (row[0] == "`rsdump`") from_readme.insert(row[1]);
