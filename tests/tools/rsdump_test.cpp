@@ -1,27 +1,20 @@
 // rsdump run as a user would: on files written here byte by byte.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "support/scratch_directory.h"
+#include "tools/tool_run.h"
 
 namespace setupcnv {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using Result = testing::ToolResult;
 
 class RsdumpTest : public ::testing::Test {
  protected:
@@ -31,14 +24,7 @@ class RsdumpTest : public ::testing::Test {
     return dir_.HostPath(name);
   }
 
-  Result Run(const std::string& arguments) {
-    const std::string binary = SETUPCNV_BINARY_DIR "/tools/rsdump";
-    if (!fs::exists(binary)) ADD_FAILURE() << binary << " is not built";
-    const std::string command =
-        binary + " " + arguments + " >" + dir_.HostPath("out") + " 2>" + dir_.HostPath("err");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.Read("out"), dir_.Read("err")};
-  }
+  Result Run(const std::string& arguments) { return testing::RunTool(dir_, "rsdump", arguments); }
 
   ::setupcnv::testing::ScratchDirectory dir_;
 };
@@ -77,7 +63,6 @@ TEST_F(RsdumpTest, ListsRecordsInEachFormat) {
       "Record,RaceLabel,RaceNumber,LineCode1,LineCode2,ConfigCode,Name1,Name2,Name3,Name4,"
       "Name5,Name6,Name7,Name8,Name9,SetupStamp\n";
   const std::string blank = "\"" + kBlankName + "\"";
-  const std::string blank_json = "\"" + kBlankName + "\"";
   struct Case {
     std::string options;
     std::string out;

@@ -3,9 +3,7 @@
 // report and exit code it must give.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "support/scratch_directory.h"
+#include "tools/tool_run.h"
 
 namespace setupcnv {
 namespace {
@@ -59,22 +58,11 @@ const std::string kNoConfigNotes =
     }() +
     "\\raceline.fil\": error 64 Bad file name\n";
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using Result = testing::ToolResult;
 
 class SetupchkTest : public ::testing::Test {
  protected:
-  Result Run(const std::string& arguments) {
-    const std::string binary = SETUPCNV_BINARY_DIR "/tools/setupchk";
-    if (!fs::exists(binary)) ADD_FAILURE() << binary << " is not built";
-    const std::string command = "cd " + dir_.path() + " && " + binary + " " + arguments + " >" +
-                                dir_.HostPath("out") + " 2>" + dir_.HostPath("err");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.Read("out"), dir_.Read("err")};
-  }
+  Result Run(const std::string& arguments) { return testing::RunTool(dir_, "setupchk", arguments); }
 
   ::setupcnv::testing::ScratchDirectory dir_;
 };
