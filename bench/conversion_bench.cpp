@@ -62,15 +62,6 @@ void Generate(const std::string& path, long lines) {
   std::fclose(out);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  close(fd);
-}
-
 struct Result {
   double seconds;
   double cpu_seconds;  // user and system time: less disturbed by other load than `seconds`
@@ -152,16 +143,10 @@ int main(int argc, char** argv) {
   const long runs = *runs_given;
   const std::string directory =
       bench::MakeWorkDirectory(argc > 2 ? argv[2] : bench::DefaultParent(), "conversion_bench");
-  std::string program =
-      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "setupcnv";
+  std::string program = bench::SetupcnvPath();
   std::fprintf(stderr, "generating %ld lines in %s ...\n", lines, directory.c_str());
   Generate(directory + "/SETUP.TXT", lines);
-  std::string config(106, '\0');
-  config.replace(0, 22, std::string(22, ' '));
-  config[48] = 'A';
-  config[49] = 'B';
-  WriteFile(directory + "/fwconfig.sys", config);
-  WriteFile(directory + "/flngwrks", "#!/bin/sh\nexit 0\n", 0755);
+  bench::MakeSuite(directory);
 
   // Warm the page cache so every contender reads from memory.
   InChild(directory, [] { ReadOnly(false); });

@@ -89,28 +89,11 @@ std::string NumberedLine(long n) {
   return Line(label, number);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    Fail(path);
-  close(fd);
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-void MakeWorkspace(const std::string& directory) {
-  std::filesystem::create_directories(directory);
-  std::string config(106, '\0');
-  config.replace(0, 22, std::string(22, ' '));  // RootDir and SubDir blank: DataDir is here
-  config[48] = 'A';
-  config[49] = 'B';
-  WriteFile(directory + "/fwconfig.sys", config);
-  WriteFile(directory + "/flngwrks", "#!/bin/sh\nexit 0\n", 0755);
 }
 
 // One read of the program's output, as it came.
@@ -359,7 +342,8 @@ int CountReads(const std::string& result_file) {
     ++reads;
     bytes += static_cast<std::size_t>(n);
   }
-  WriteFile(result_file + ".new", std::to_string(reads) + " " + std::to_string(bytes) + "\n");
+  bench::WriteFile(result_file + ".new",
+                   std::to_string(reads) + " " + std::to_string(bytes) + "\n");
   std::filesystem::rename(result_file + ".new", result_file);
   return 0;
 }
@@ -389,7 +373,7 @@ TmuxConversion ConvertInTmux(const std::string& program, const std::string& dire
                       Quote(Quote(bench) + " --count-reads " + Quote(counts));
   if (std::system((start + " < /dev/null").c_str()) != 0) Fail("tmux");
   sync();
-  WriteFile(go, "");
+  bench::WriteFile(go, "");
   WaitForFile(result);
   std::this_thread::sleep_for(Milliseconds(200));  // the last bytes through the pipe
   std::system((tmux + "pipe-pane -t bench < /dev/null").c_str());
@@ -455,9 +439,8 @@ int main(int argc, char** argv) {
   }
   const std::string directory = bench::MakeWorkDirectory(
       argc > 2 ? argv[2] : bench::DefaultParent(), "terminal_output_bench");
-  std::string program =
-      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "setupcnv";
-  MakeWorkspace(directory);
+  std::string program = bench::SetupcnvPath();
+  bench::MakeSuite(directory);
   bool within = ReportFirstScreens(program, directory);
   within = ReportProgressUpdates(program, directory) && within;
   within = ReportConversion(program, directory, *lines) && within;
