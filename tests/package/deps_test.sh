@@ -33,7 +33,7 @@ grep -qx "  sudo apt-get install -y tmux mandoc" "$scratch/err" ||
 
 # The demo needs less than the tests: mandoc is not asked for.
 SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh tools/deps.sh demo \
-  >"$scratch/out" 2>"$scratch/err" || status=$?
+  >"$scratch/out" 2>"$scratch/err" || true
 grep -qx "  sudo apt-get install -y tmux" "$scratch/err" ||
   { cat "$scratch/err"; echo "the demo asked for more than it needs"; exit 1; }
 

@@ -94,10 +94,6 @@ void ExpectCursorAndColours(const Console& console, int row, int column, int for
   EXPECT_EQ(console.background(), back);
 }
 
-int ErrorNumberOf(Console& console, WindowVariables& window) {
-  return testing::RaisedError([&] { DrawWindow(console, window); });
-}
-
 class WindowTest : public ::testing::Test {
  protected:
   // The run has cleared the screen before it draws the window; light red on
@@ -282,7 +278,7 @@ TEST_P(NarrowWindowTest, DrawsWhatFitsAndKeepsWhatWasDrawn) {
   WindowVariables window = RunsWindow();
   window.box.bottom = c.bottom;
   window.box.right = c.right;
-  EXPECT_EQ(ErrorNumberOf(console_, window), c.error);
+  EXPECT_EQ(testing::RaisedError([&] { DrawWindow(console_, window); }), c.error);
   ExpectPicture(console_, before, 5, 10, c.codes, c.attributes);
   ExpectCursorAndColours(console_, c.cursor_row, c.cursor_column, c.fore, c.back);
 }
