@@ -259,7 +259,7 @@ class Call {
   int reach_ = 0;    // cells the echo has reached, the cursor's included
   int scrolls_ = 0;  // the scrolls that reach needed
   Screen expected_;  // what the screen should hold
-  std::string line_before_;  // the line before the key being checked
+  std::string line_before_;  // the line before the key being checked; kept to reuse its storage
 };
 
 constexpr std::uint8_t kScanCodes[] = {

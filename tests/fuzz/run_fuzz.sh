@@ -30,7 +30,8 @@ max_len() {
   esac
 }
 
-targets="numeric_value text_reader dos_name key_decoder line_editor"
+# Every <target>_fuzz.cpp here is a target.
+targets=$(cd "$here" && ls *_fuzz.cpp | sed 's/_fuzz\.cpp$//')
 for target in $targets; do
   mkdir -p "$work/$target/corpus"
   rm -f "$work/$target/crash-"* "$work/$target/timeout-"* "$work/$target/oom-"*
