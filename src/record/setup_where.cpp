@@ -1,5 +1,7 @@
 #include "record/setup_where.h"
 
+#include "errors/quoted_text.h"
+
 namespace setupcnv {
 
 std::string SetupLineWhere(std::string_view file_name, std::int64_t line_number) {

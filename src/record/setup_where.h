@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "errors/quoted_text.h"
 #include "record/setup_line.h"
 
 namespace setupcnv {
