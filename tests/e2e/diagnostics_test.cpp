@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "e2e/headless_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -69,7 +70,7 @@ TEST_F(DiagnosticsTest, ConversionErrorNamesFileLineColumnsAndText) {
     SCOPED_TRACE(c.name);
     std::remove(workspace_.HostPath("racesetu.fil").c_str());
     workspace_.Write(c.file, c.contents);
-    HeadlessOutcome outcome = RunHeadless(workspace_, c.keys);
+    HeadlessOutcome outcome = RunHeadless(workspace_, Keys(c.keys));
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_EQ(outcome.err, ErrorLine(c.error) + c.diagnostic + "\n");
     EXPECT_EQ(workspace_.Read("racesetu.fil").size(), c.records * kRecord);
@@ -85,7 +86,7 @@ TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
                             ShellQuote(BinaryPath("tools/setupchk")) + " > check.txt";
   ASSERT_EQ(std::system(check.c_str()), 1 << 8);
   const std::string report = workspace_.Read("check.txt");
-  HeadlessOutcome outcome = RunHeadless(workspace_, "\n ");
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n "));
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
   const std::string diagnostic = outcome.err.substr(ErrorLine(13).size());
   ASSERT_FALSE(diagnostic.empty()) << outcome.err;
@@ -161,7 +162,9 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
     workspace.WriteStandIn();
     workspace.Write("SETUP.TXT", Lines({Race(" 1"), Race(" 2"), Race(" 3"), Race(" 4")}));
     c.prepare(workspace);
-    HeadlessOutcome outcome = RunHeadless(workspace, c.keys, c.in_child);
+    HeadlessOptions options = Keys(c.keys);
+    options.in_child = c.in_child;
+    HeadlessOutcome outcome = RunHeadless(workspace, options);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_EQ(outcome.err, ErrorLine(c.error) + c.diagnostic(workspace) + "\n");
   }
@@ -181,7 +184,7 @@ TEST(DiagnosticsFileTest, FullFileSystemSaysNoSpaceLeft) {
   if (mount("tmpfs", data_dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
-  HeadlessOutcome outcome = RunHeadless(workspace, "\n ");
+  HeadlessOutcome outcome = RunHeadless(workspace, Keys("\n "));
   umount2(data_dir.c_str(), MNT_DETACH);
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
   EXPECT_EQ(outcome.err, ErrorLine(61) + workspace.HostPath("DA/racesetu.fil") +
@@ -237,7 +240,7 @@ TEST_F(DiagnosticsTest, MainProgramThatCannotStartIsNamedWithTheHostsReason) {
       workspace_.Write("flngwrks", c.program);
       chmod(workspace_.HostPath("flngwrks").c_str(), c.mode);
     }
-    HeadlessOutcome outcome = RunHeadless(workspace_, "\n ");
+    HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n "));
     EXPECT_EQ(outcome.status, 255);
     EXPECT_EQ(outcome.err, c.err(workspace_));
     EXPECT_TRUE(outcome.out.starts_with(c.out_start)) << outcome.out;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +31,7 @@ struct HeadlessOptions {
   std::string tag = "run";             // names the run's files: run.keys, run.out, run.err
   int user = -1;                       // run as this user and group id (from root)
   std::chrono::milliseconds timeout{20000};
+  std::function<void()> in_child;  // runs in the child just before the program starts
 };
 
 // Options with these keys and nothing else.
@@ -72,6 +74,7 @@ class HeadlessRun {
                                  setuid(options_.user) != 0 || access(program.c_str(), X_OK) != 0))
         _exit(kNotRunnableAsUser);
       if (chdir(working_.c_str()) != 0) _exit(126);
+      if (options_.in_child) options_.in_child();
       std::vector<char*> argv;
       argv.reserve(arguments.size() + 1);
       for (std::string& argument : arguments) argv.push_back(argument.data());

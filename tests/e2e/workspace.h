@@ -4,12 +4,10 @@
 // was started.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "e2e/headless_run.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv::testing {
@@ -37,13 +35,6 @@ struct SetupLineFields {
   std::string race_number = " 1";
 };
 std::string SetupLine(const SetupLineFields& fields);
-
-// Starts setupcnv in the workspace in its own session (so it has no
-// controlling terminal), with `keys` as its standard input, and collects what
-// it writes. `in_child` runs in the child just before the program starts (a
-// resource limit, say).
-HeadlessOutcome RunHeadless(const Workspace& workspace, const std::string& keys,
-                            const std::function<void()>& in_child = {});
 
 class TmuxSession;
 // The glyphs of `length` cells from (row, column) on.
