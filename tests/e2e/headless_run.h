@@ -70,6 +70,8 @@ class HeadlessRun {
       dup2(in, 0);
       dup2(out_fd, 1);
       dup2(err_fd, 2);
+      for (int fd : {in, out_fd, err_fd})
+        if (fd > 2) close(fd);  // only the copies on 0-2 reach the program
       if (options_.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options_.user) != 0 ||
                                  setuid(options_.user) != 0 || access(program.c_str(), X_OK) != 0))
         _exit(kNotRunnableAsUser);
