@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/headless_run.h"
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -164,17 +165,12 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
 TEST_F(ConcurrencyTest, ARunWaitingForTheFileAnswersSigterm) {
   HeldLock lock(workspace_.HostPath("racesetu.fil"));
   ASSERT_TRUE(lock.locked());
-  TmuxOptions options;
-  options.working_directory = workspace_.path();
-  std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) +
-                        "; status=$?; stty -g > stty-after; exit $status";
-  TmuxSession tmux(command, options);
-  ASSERT_TRUE(tmux.WaitForText("SETUP.TXT to RACESETUP Conversion")) << Dump(tmux);
-  EXPECT_FALSE(tmux.WaitForText("Enter name of file", std::chrono::milliseconds(500)));
-  ASSERT_TRUE(tmux.SignalProgram(SIGTERM));
-  EXPECT_EQ(tmux.WaitForExit(std::chrono::milliseconds(1000)), 128 + SIGTERM) << Dump(tmux);
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
-  EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-before"));
+  auto tmux = StartIn(workspace_, SetupcnvCommand());
+  ASSERT_TRUE(tmux->WaitForText("SETUP.TXT to RACESETUP Conversion")) << Dump(*tmux);
+  EXPECT_FALSE(tmux->WaitForText("Enter name of file", std::chrono::milliseconds(500)));
+  ASSERT_TRUE(tmux->SignalProgram(SIGTERM));
+  EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(1000)), 128 + SIGTERM) << Dump(*tmux);
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalRestored(workspace_));
   EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
 }
 

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -271,28 +272,6 @@ void PrepareSuite(const Workspace& workspace) {
   workspace.WriteConfig(workspace.DosPath() + "\\", kDataDir, kDefaultCode, kAlternateCode, kStamp);
   workspace.WriteStandIn();
   mkdir(workspace.HostPath(kDataDir).c_str(), 0755);
-}
-
-std::string SetupcnvCommand() { return ShellQuote(BinaryPath("setupcnv")); }
-
-// Runs `program` in the workspace with the terminal's mode saved before and after it.
-std::unique_ptr<TmuxSession> StartIn(const Workspace& workspace, const std::string& program) {
-  std::remove(workspace.HostPath("stty-before").c_str());
-  std::remove(workspace.HostPath("stty-after").c_str());
-  TmuxOptions options;
-  options.working_directory = workspace.path();
-  return std::make_unique<TmuxSession>(
-      "stty -g > stty-before; " + program + "; status=$?; stty -g > stty-after; exit $status",
-      options);
-}
-
-void WaitForPrompt(const TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
-}
-
-void ExpectTerminalRestored(const Workspace& workspace) {
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
-  EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-before"));
 }
 
 // The error trap's way out: the error line alone on the screen, a wait for any

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -77,10 +78,6 @@ class RunTest : public ::testing::Test {
     tmux->SendKeys({"Enter"});
     EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
     return tmux;
-  }
-
-  static void WaitForPrompt(TmuxSession& tmux) {
-    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
   }
 
   Workspace workspace_;
