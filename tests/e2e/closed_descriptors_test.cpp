@@ -39,7 +39,7 @@ TEST_F(ClosedDescriptorsTest, ClosedInputEndsLikeInputThatRanOut) {
     std::remove(workspace_.HostPath("racesetu.fil").c_str());
     auto tmux = Start(redirect);
     EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   }
 }
 
@@ -49,7 +49,7 @@ TEST_F(ClosedDescriptorsTest, FatalReportWithOutputAndErrorsClosedGoesNowhere) {
   tmux->SendKeys({"Enter"});  // no main program: the fatal end
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
   std::string records = workspace_.Read("racesetu.fil");
-  EXPECT_EQ(records.size(), 253u);
+  EXPECT_EQ(records.size(), kRecordLength);
   EXPECT_EQ(records.find("File not found"), std::string::npos);
 }
 

@@ -20,10 +20,6 @@
 namespace setupcnv::testing {
 namespace {
 
-constexpr std::size_t kRecordLength = 253;
-constexpr std::size_t kNameOffset = 16;  // the first name of a record
-constexpr std::string_view kPermissionDenied = "Error  70  occured please contact Support BBS \n";
-
 // Line `line` of run `run` names itself in its first name: "R3 L000017".
 std::string LineName(int run, int line) {
   char name[16];
@@ -66,7 +62,7 @@ class ConcurrencyTest : public ::testing::Test {
   // What a run that waited too long for racesetu.fil writes to standard error: the error line,
   // and the line that says where.
   std::string LockedReport() const {
-    return std::string(kPermissionDenied) + workspace_.HostPath("racesetu.fil") +
+    return ErrorLine(70) + workspace_.HostPath("racesetu.fil") +
            ": error 70 Permission denied (locked by another run)\n";
   }
   Workspace workspace_;
@@ -107,14 +103,14 @@ TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
   std::size_t record = 1;
   const std::size_t records = file.size() / kRecordLength;
   while (record < records) {
-    std::string name = file.substr(record * kRecordLength + kNameOffset, 10);
+    std::string name = file.substr(record * kRecordLength + kFirstNameOffset, 10);
     ASSERT_EQ(name[0], 'R') << "record " << record + 1;
     int run = name[1] - '0';
     ASSERT_TRUE(run >= 0 && run < kRuns && !blocks.contains(run)) << name;
     ASSERT_LE(record + kLines, records) << "run " << run << " cut short";
     for (int line = 0; line < kLines; ++line, ++record) {
       std::string expected = LineName(run, line);
-      ASSERT_EQ(file.substr(record * kRecordLength + kNameOffset, expected.size()), expected)
+      ASSERT_EQ(file.substr(record * kRecordLength + kFirstNameOffset, expected.size()), expected)
           << "record " << record + 1;
     }
     blocks[run] = 1;

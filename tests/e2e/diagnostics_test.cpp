@@ -23,12 +23,6 @@
 namespace setupcnv::testing {
 namespace {
 
-constexpr std::size_t kRecord = 253;
-
-std::string ErrorLine(int number) {
-  return "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
-}
-
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -73,7 +67,7 @@ TEST_F(DiagnosticsTest, ConversionErrorNamesFileLineColumnsAndText) {
     HeadlessOutcome outcome = RunHeadless(workspace_, Keys(c.keys));
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_EQ(outcome.err, ErrorLine(c.error) + c.diagnostic + "\n");
-    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), c.records * kRecord);
+    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), c.records * kRecordLength);
   }
 }
 
@@ -92,7 +86,7 @@ TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
   ASSERT_FALSE(diagnostic.empty()) << outcome.err;
   EXPECT_TRUE(report.starts_with(diagnostic)) << report;
   EXPECT_NE(report.find("2 records a run would append"), std::string::npos) << report;
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecord);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecordLength);
 }
 
 std::string UpperCase(std::string text) {
@@ -118,7 +112,7 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
   };
   const Case cases[] = {
       {"file-size limit under the records", [](const Workspace&) {},
-       [] { LimitFileSize(2 * kRecord + 100); }, "\n", 61,
+       [] { LimitFileSize(2 * kRecordLength + 100); }, "\n", 61,
        [](const Workspace& w) {
          return w.HostPath("racesetu.fil") + ": error 61 Disk full (File too large)";
        }},

@@ -38,7 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kRecord = 253;
 constexpr char kDefaultCode = 'K';
 constexpr char kAlternateCode = 'Q';
 constexpr std::int16_t kStamp = -12345;
@@ -112,7 +111,7 @@ std::string SetupText(int first, int count) {
 
 // The records of those lines as the suite's other programs read them, field by field.
 std::string ExpectedRecords(int first, int count) {
-  std::string records(static_cast<std::size_t>(count) * kRecord, '\0');
+  std::string records(static_cast<std::size_t>(count) * kRecordLength, '\0');
   char* out = records.data();
   for (int n = first; n < first + count; ++n) {
     NumberedLine line(n);
@@ -141,7 +140,7 @@ std::string ExpectedRecords(int first, int count) {
 // `old` with `written` put over it from its first incomplete record on: what
 // racesetu.fil holds after a run that appended those bytes.
 std::string Appended(std::string old, const std::string& written) {
-  std::size_t offset = old.size() / kRecord * kRecord;
+  std::size_t offset = old.size() / kRecordLength * kRecordLength;
   if (old.size() < offset + written.size()) old.resize(offset + written.size());
   std::copy(written.begin(), written.end(), old.begin() + static_cast<std::ptrdiff_t>(offset));
   return old;
@@ -159,7 +158,7 @@ std::string Appended(std::string old, const std::string& written) {
   return ::testing::AssertionFailure()
          << actual.size() << " bytes where " << expected.size() << " were expected; first "
          << (at < common ? "difference" : "missing or extra byte") << " at offset " << at
-         << " (record " << at / kRecord + 1 << ", byte " << at % kRecord << ")";
+         << " (record " << at / kRecordLength + 1 << ", byte " << at % kRecordLength << ")";
 }
 
 long long FileSize(const std::string& path) {
@@ -238,10 +237,6 @@ TreeSnapshot Snapshot(const Workspace& workspace) {
   return snapshot;
 }
 
-std::string ErrorLine(int number) {
-  return "Error  " + std::to_string(number) + "  occured please contact Support BBS";
-}
-
 // A file system of its own over the data directory for one case.
 class ScratchFileSystem {
  public:
@@ -277,9 +272,9 @@ void PrepareSuite(const Workspace& workspace) {
 // The error trap's way out: the error line alone on the screen, a wait for any
 // key, then the main program, and the terminal as it was.
 void ExpectErrorThenHandOff(TmuxSession& tmux, const Workspace& workspace, int number) {
-  ASSERT_TRUE(tmux.WaitForText(ErrorLine(number))) << Dump(tmux);
+  ASSERT_TRUE(tmux.WaitForText(ErrorLineOnScreen(number))) << Dump(tmux);
   ScreenRows rows = tmux.Screen();
-  EXPECT_EQ(rows.at(0), ErrorLine(number));
+  EXPECT_EQ(rows.at(0), ErrorLineOnScreen(number));
   EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(), [](auto& row) { return row.empty(); }))
       << Dump(tmux);
   EXPECT_FALSE(tmux.WaitForExit(300ms).has_value()) << "did not wait for a key";
@@ -315,9 +310,9 @@ TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
     std::size_t limit;  // bytes
   };
   const Case cases[] = {
-      {"inside a record", "", 100 * kRecord + 100},
-      {"on a record boundary", "", 100 * kRecord},
-      {"after an incomplete record", cut_short, 2 * kRecord + 40 * kRecord + 7},
+      {"inside a record", "", 100 * kRecordLength + 100},
+      {"on a record boundary", "", 100 * kRecordLength},
+      {"after an incomplete record", cut_short, 2 * kRecordLength + 40 * kRecordLength + 7},
       {"inside the incomplete record", cut_short, 550},
   };
   constexpr int kLines = 150;
@@ -331,7 +326,7 @@ TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
     WaitForPrompt(*tmux);
     tmux->SendKeys({"Enter"});
     ExpectErrorThenHandOff(*tmux, workspace_, 61);
-    std::size_t offset = c.old_file.size() / kRecord * kRecord;
+    std::size_t offset = c.old_file.size() / kRecordLength * kRecordLength;
     std::size_t written = c.limit > offset ? c.limit - offset : 0;
     EXPECT_TRUE(SameBytes(Records(), Appended(c.old_file, all_records.substr(0, written))));
   }
@@ -352,7 +347,7 @@ TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
       {"no room for the records", "size=64k", std::nullopt, false, true, 61,
        [](const std::string& records) {
          EXPECT_LE(records.size(), 64u * 1024);
-         EXPECT_GE(records.size(), kRecord);
+         EXPECT_GE(records.size(), kRecordLength);
          EXPECT_TRUE(SameBytes(records, ExpectedRecords(1, 400).substr(0, records.size())));
        }},
       // The root directory, raceline.fil and names.idx take the three entries.
@@ -495,10 +490,10 @@ TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
   ASSERT_NE(program, 0);
   tmux->SendKeys({"Enter"});
   // Held still while the name goes, so the deletion surely falls mid-way.
-  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), kRecord));
+  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), kRecordLength));
   ASSERT_EQ(kill(program, SIGSTOP), 0);
   std::this_thread::sleep_for(20ms);
-  ASSERT_LT(FileSize(workspace_.HostPath(DataFile("racesetu.fil"))), kLines * kRecord)
+  ASSERT_LT(FileSize(workspace_.HostPath(DataFile("racesetu.fil"))), kLines * kRecordLength)
       << "the conversion ended before the setup file could be deleted";
   ASSERT_EQ(unlink(workspace_.HostPath("SETUP.TXT").c_str()), 0);
   ASSERT_EQ(kill(program, SIGCONT), 0);
@@ -532,14 +527,15 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   ASSERT_NE(program, 0);
   tmux.SendKeys({"Enter"});
   // Late enough for the progress line to have been shown a few times.
-  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), 20000 * kRecord));
+  ASSERT_TRUE(
+      WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), 20000 * kRecordLength));
   ASSERT_EQ(kill(program, SIGKILL), 0);
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-killed"); }));
   EXPECT_EQ(workspace_.Read("first-status"), "137\n");
 
   std::string killed = Records();
-  ASSERT_LT(killed.size(), kLines * kRecord) << "the conversion ended before the kill";
-  int whole = static_cast<int>(killed.size() / kRecord);
+  ASSERT_LT(killed.size(), kLines * kRecordLength) << "the conversion ended before the kill";
+  int whole = static_cast<int>(killed.size() / kRecordLength);
   // One write per record: at most the record being written when the signal came is cut.
   EXPECT_TRUE(SameBytes(killed, ExpectedRecords(1, whole + 1).substr(0, killed.size())));
   // A line shown on the progress line had every line before it written.
@@ -557,7 +553,8 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   tmux.SendText("SECOND.TXT");
   tmux.SendKeys({"Enter"});
   EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
-  EXPECT_TRUE(SameBytes(Records(), killed.substr(0, whole * kRecord) + ExpectedRecords(900001, 3)));
+  EXPECT_TRUE(
+      SameBytes(Records(), killed.substr(0, whole * kRecordLength) + ExpectedRecords(900001, 3)));
   // Raw mode is all a SIGKILL can leave; the second run gives back the mode it found.
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
   EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-killed"));

@@ -41,8 +41,8 @@ TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
     HeadlessOutcome outcome = RunHeadless(workspace_, Keys(c.keys));
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     std::string file = workspace_.Read("racesetu.fil");
-    ASSERT_EQ(file.size(), 253u);
-    EXPECT_EQ(file.substr(16, 20).substr(0, c.first_name.size()), c.first_name);
+    ASSERT_EQ(file.size(), kRecordLength);
+    EXPECT_EQ(file.substr(kFirstNameOffset, 20).substr(0, c.first_name.size()), c.first_name);
     EXPECT_EQ(outcome.err, "");
   }
 }
@@ -51,9 +51,7 @@ TEST_F(HeadlessTest, ErrorLineAlsoGoesToStandardErrorAndRunOutInputEndsWithOne) 
   workspace_.Write("SETUP.TXT", "");
   HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n"));
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
-            "Error  62  occured please contact Support BBS \n"
-            "SETUP.TXT:1: error 62 Input past end of file\n");
+  EXPECT_EQ(outcome.err, ErrorLine(62) + "SETUP.TXT:1: error 62 Input past end of file\n");
   EXPECT_FALSE(workspace_.Exists("handoff-args.txt"));
 }
 

@@ -95,7 +95,7 @@ TEST_F(SignalsTest, SignalsIgnoredOnPurposeLeaveTheRunGoing) {
   }
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   ExpectTerminalAndKeypadRestored(*tmux);
 }
 

@@ -57,9 +57,9 @@ TEST_F(WaysOutTest, OtherErrorsShowTheirLineThenAnyKeyHandsOff) {
     std::string expected_line;
   };
   const Case cases[] = {
-      {"EMPTY.TXT", "Error  62  occured please contact Support BBS"},
-      {"NODIR\\X.TXT", "Error  76  occured please contact Support BBS"},
-      {"BAD+NAME.TXT", "Error  64  occured please contact Support BBS"},
+      {"EMPTY.TXT", ErrorLineOnScreen(62)},
+      {"NODIR\\X.TXT", ErrorLineOnScreen(76)},
+      {"BAD+NAME.TXT", ErrorLineOnScreen(64)},
   };
   workspace_.WriteStandIn();
   workspace_.Write("EMPTY.TXT", "");
@@ -98,7 +98,7 @@ TEST_F(WaysOutTest, MissingMainProgramAfterNormalRunEndsFatally) {
   ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
   std::string screen = Dump(*tmux);
   EXPECT_TRUE(std::regex_search(screen, kFileNotFoundReport)) << screen;
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   EXPECT_TRUE(StillRunning(*tmux));
   PressKeyAtThePrompt(*tmux, "Space");
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
@@ -254,7 +254,7 @@ TEST_F(WaysOutTest, SigtermWhileTheConversionWaitsForItsInput) {
   EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(2000)), 128 + SIGTERM) << Dump(*tmux);
   close(feed);
   ExpectTerminalRestored(workspace_);
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ std::string SetupLine(const SetupLineFields& fields) {
   return line;
 }
 
+std::string ErrorLineOnScreen(int number) {
+  return "Error  " + std::to_string(number) + "  occured please contact Support BBS";
+}
+
+std::string ErrorLine(int number) { return ErrorLineOnScreen(number) + " \n"; }
+
 std::string CellText(const TmuxSession& tmux, int row, int column, int length) {
   CellGrid grid = tmux.Cells();
   std::string text;

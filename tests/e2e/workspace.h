@@ -3,6 +3,7 @@
 // a fwconfig.sys, setup files and a stand-in main program that records how it
 // was started.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,16 @@ struct SetupLineFields {
   std::string race_number = " 1";
 };
 std::string SetupLine(const SetupLineFields& fields);
+
+// A record of racesetu.fil: its length, and where its first name starts.
+inline constexpr std::size_t kRecordLength = 253;
+inline constexpr std::size_t kFirstNameOffset = 16;
+
+// The error trap's line for error `number` as a run without a terminal writes
+// it to standard error: "Error  70  occured please contact Support BBS \n".
+std::string ErrorLine(int number);
+// The same line as a screen row shows it, without the trailing blank and line end.
+std::string ErrorLineOnScreen(int number);
 
 class TmuxSession;
 // The glyphs of `length` cells from (row, column) on.
