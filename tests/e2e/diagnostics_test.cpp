@@ -3,13 +3,11 @@
 // without reading the sources.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 
 #include "e2e/headless_run.h"
 #include "e2e/workspace.h"
+#include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -174,12 +173,11 @@ TEST(DiagnosticsFileTest, FullFileSystemSaysNoSpaceLeft) {
   std::string lines;
   for (int n = 0; n < 400; ++n) lines += Race(" 1") + "\r\n";
   workspace.Write("SETUP.TXT", lines);
-  const std::string data_dir = workspace.HostPath("DA");
-  if (mount("tmpfs", data_dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  ScratchFileSystem file_system(workspace.HostPath("DA"));
+  if (int refused = file_system.Mount("size=64k")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
   }
   HeadlessOutcome outcome = RunHeadless(workspace, Keys("\n "));
-  umount2(data_dir.c_str(), MNT_DETACH);
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
   EXPECT_EQ(outcome.err, ErrorLine(61) + workspace.HostPath("DA/racesetu.fil") +
                              ": error 61 Disk full (No space left on device)\n");

@@ -7,12 +7,10 @@
 // is usable.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -31,6 +29,7 @@
 
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -236,30 +235,6 @@ TreeSnapshot Snapshot(const Workspace& workspace) {
   }
   return snapshot;
 }
-
-// A file system of its own over the data directory for one case.
-class ScratchFileSystem {
- public:
-  explicit ScratchFileSystem(std::string path) : path_(std::move(path)) {}
-  ~ScratchFileSystem() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  ScratchFileSystem(const ScratchFileSystem&) = delete;
-  ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
-
-  // errno when the kernel refuses (not root, no CAP_SYS_ADMIN, a container).
-  int Mount(const std::string& options) {
-    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    return mounted_ ? 0 : errno;
-  }
-  int MakeReadOnly() {
-    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 ? 0 : errno;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 // A suite workspace whose data directory is a folder of its own, so a test can
 // put a file system over it or take its rights away.
