@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,7 @@ TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
   ASSERT_GE(file.size(), kRecordLength);
   EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'E'));
   // The records after the first, block by block, each block a whole run in line order.
-  std::map<int, int> blocks;
+  std::set<int> blocks;
   std::size_t record = 1;
   const std::size_t records = file.size() / kRecordLength;
   while (record < records) {
@@ -113,11 +114,11 @@ TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
       ASSERT_EQ(file.substr(record * kRecordLength + kFirstNameOffset, expected.size()), expected)
           << "record " << record + 1;
     }
-    blocks[run] = 1;
+    blocks.insert(run);
   }
   for (int run = 0; run < kRuns; ++run)
     EXPECT_EQ(blocks.contains(run), succeeded[run]) << "run " << run;
-  EXPECT_TRUE(succeeded[0] || succeeded[1] || succeeded[2] || succeeded[3]);
+  EXPECT_TRUE(std::ranges::any_of(succeeded, [](bool run_succeeded) { return run_succeeded; }));
 }
 
 TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
@@ -143,7 +144,6 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
     }
     HeadlessOutcome outcome = run.Finish();
     auto took = std::chrono::steady_clock::now() - started;
-    lock.Release();
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_EQ(outcome.err, c.released ? "" : LockedReport());
     std::string file = workspace_.Read("racesetu.fil");
