@@ -2,16 +2,13 @@
 // they were /dev/null, and nothing meant for them lands in a file the run
 // opens.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
-#include <thread>
 
+#include "e2e/headless_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -42,7 +39,7 @@ TEST_F(ClosedDescriptorsTest, ClosedInputEndsLikeInputThatRanOut) {
     std::remove(workspace_.HostPath("racesetu.fil").c_str());
     auto tmux = Start(redirect);
     EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   }
 }
 
@@ -52,7 +49,7 @@ TEST_F(ClosedDescriptorsTest, FatalReportWithOutputAndErrorsClosedGoesNowhere) {
   tmux->SendKeys({"Enter"});  // no main program: the fatal end
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
   std::string records = workspace_.Read("racesetu.fil");
-  EXPECT_EQ(records.size(), 253u);
+  EXPECT_EQ(records.size(), kRecordLength);
   EXPECT_EQ(records.find("File not found"), std::string::npos);
 }
 
@@ -62,24 +59,14 @@ TEST_F(ClosedDescriptorsTest, ErrorLineWithEverythingClosedLandsInNoDataFile) {
   workspace_.Write("raceline.fil", "LINE");
   workspace_.Write("names.idx", "NAME");
   workspace_.MakeDirectory("racesetu.fil");  // cannot be opened: an error
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setsid();
-    if (chdir(workspace_.path().c_str()) != 0) _exit(126);
+  HeadlessOptions options;
+  options.in_child = [] {
     for (int fd = 0; fd < 3; ++fd) close(fd);
-    std::string program = BinaryPath("setupcnv");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  bool ended = TmuxSession::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_TRUE(ended) << "the run waited for keys that could never come";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  };
+  options.timeout = kDefaultTimeout;
+  HeadlessOutcome outcome = RunHeadless(workspace_, options);
+  EXPECT_NE(outcome.status, kTimedOut) << "the run waited for keys that could never come";
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(workspace_.Read("raceline.fil"), "LINE");
   EXPECT_EQ(workspace_.Read("names.idx"), "NAME");
 }

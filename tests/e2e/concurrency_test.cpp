@@ -5,23 +5,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/headless_run.h"
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
-
-constexpr std::size_t kRecordLength = 253;
-constexpr std::size_t kNameOffset = 16;  // the first name of a record
-constexpr std::string_view kPermissionDenied = "Error  70  occured please contact Support BBS \n";
 
 // Line `line` of run `run` names itself in its first name: "R3 L000017".
 std::string LineName(int run, int line) {
@@ -65,7 +63,7 @@ class ConcurrencyTest : public ::testing::Test {
   // What a run that waited too long for racesetu.fil writes to standard error: the error line,
   // and the line that says where.
   std::string LockedReport() const {
-    return std::string(kPermissionDenied) + workspace_.HostPath("racesetu.fil") +
+    return ErrorLine(70) + workspace_.HostPath("racesetu.fil") +
            ": error 70 Permission denied (locked by another run)\n";
   }
   Workspace workspace_;
@@ -102,25 +100,25 @@ TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
   ASSERT_GE(file.size(), kRecordLength);
   EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'E'));
   // The records after the first, block by block, each block a whole run in line order.
-  std::map<int, int> blocks;
+  std::set<int> blocks;
   std::size_t record = 1;
   const std::size_t records = file.size() / kRecordLength;
   while (record < records) {
-    std::string name = file.substr(record * kRecordLength + kNameOffset, 10);
+    std::string name = file.substr(record * kRecordLength + kFirstNameOffset, 10);
     ASSERT_EQ(name[0], 'R') << "record " << record + 1;
     int run = name[1] - '0';
     ASSERT_TRUE(run >= 0 && run < kRuns && !blocks.contains(run)) << name;
     ASSERT_LE(record + kLines, records) << "run " << run << " cut short";
     for (int line = 0; line < kLines; ++line, ++record) {
       std::string expected = LineName(run, line);
-      ASSERT_EQ(file.substr(record * kRecordLength + kNameOffset, expected.size()), expected)
+      ASSERT_EQ(file.substr(record * kRecordLength + kFirstNameOffset, expected.size()), expected)
           << "record " << record + 1;
     }
-    blocks[run] = 1;
+    blocks.insert(run);
   }
   for (int run = 0; run < kRuns; ++run)
     EXPECT_EQ(blocks.contains(run), succeeded[run]) << "run " << run;
-  EXPECT_TRUE(succeeded[0] || succeeded[1] || succeeded[2] || succeeded[3]);
+  EXPECT_TRUE(std::ranges::any_of(succeeded, [](bool run_succeeded) { return run_succeeded; }));
 }
 
 TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
@@ -146,7 +144,6 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
     }
     HeadlessOutcome outcome = run.Finish();
     auto took = std::chrono::steady_clock::now() - started;
-    lock.Release();
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_EQ(outcome.err, c.released ? "" : LockedReport());
     std::string file = workspace_.Read("racesetu.fil");
@@ -164,17 +161,12 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
 TEST_F(ConcurrencyTest, ARunWaitingForTheFileAnswersSigterm) {
   HeldLock lock(workspace_.HostPath("racesetu.fil"));
   ASSERT_TRUE(lock.locked());
-  TmuxOptions options;
-  options.working_directory = workspace_.path();
-  std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) +
-                        "; status=$?; stty -g > stty-after; exit $status";
-  TmuxSession tmux(command, options);
-  ASSERT_TRUE(tmux.WaitForText("SETUP.TXT to RACESETUP Conversion")) << Dump(tmux);
-  EXPECT_FALSE(tmux.WaitForText("Enter name of file", std::chrono::milliseconds(500)));
-  ASSERT_TRUE(tmux.SignalProgram(SIGTERM));
-  EXPECT_EQ(tmux.WaitForExit(std::chrono::milliseconds(1000)), 128 + SIGTERM) << Dump(tmux);
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
-  EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-before"));
+  auto tmux = StartIn(workspace_, SetupcnvCommand());
+  ASSERT_TRUE(tmux->WaitForText("SETUP.TXT to RACESETUP Conversion")) << Dump(*tmux);
+  EXPECT_FALSE(tmux->WaitForText("Enter name of file", std::chrono::milliseconds(500)));
+  ASSERT_TRUE(tmux->SignalProgram(SIGTERM));
+  EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(1000)), 128 + SIGTERM) << Dump(*tmux);
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalRestored(workspace_));
   EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
 }
 

@@ -3,30 +3,24 @@
 // without reading the sources.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "e2e/headless_run.h"
 #include "e2e/workspace.h"
+#include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
-
-constexpr std::size_t kRecord = 253;
-
-std::string ErrorLine(int number) {
-  return "Error  " + std::to_string(number) + "  occured please contact Support BBS \n";
-}
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -69,10 +63,10 @@ TEST_F(DiagnosticsTest, ConversionErrorNamesFileLineColumnsAndText) {
     SCOPED_TRACE(c.name);
     std::remove(workspace_.HostPath("racesetu.fil").c_str());
     workspace_.Write(c.file, c.contents);
-    HeadlessOutcome outcome = RunHeadless(workspace_, c.keys);
+    HeadlessOutcome outcome = RunHeadless(workspace_, Keys(c.keys));
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_EQ(outcome.err, ErrorLine(c.error) + c.diagnostic + "\n");
-    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), c.records * kRecord);
+    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), c.records * kRecordLength);
   }
 }
 
@@ -85,13 +79,13 @@ TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
                             ShellQuote(BinaryPath("tools/setupchk")) + " > check.txt";
   ASSERT_EQ(std::system(check.c_str()), 1 << 8);
   const std::string report = workspace_.Read("check.txt");
-  HeadlessOutcome outcome = RunHeadless(workspace_, "\n ");
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n "));
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
   const std::string diagnostic = outcome.err.substr(ErrorLine(13).size());
   ASSERT_FALSE(diagnostic.empty()) << outcome.err;
   EXPECT_TRUE(report.starts_with(diagnostic)) << report;
   EXPECT_NE(report.find("2 records a run would append"), std::string::npos) << report;
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecord);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecordLength);
 }
 
 std::string UpperCase(std::string text) {
@@ -117,7 +111,7 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
   };
   const Case cases[] = {
       {"file-size limit under the records", [](const Workspace&) {},
-       [] { LimitFileSize(2 * kRecord + 100); }, "\n", 61,
+       [] { LimitFileSize(2 * kRecordLength + 100); }, "\n", 61,
        [](const Workspace& w) {
          return w.HostPath("racesetu.fil") + ": error 61 Disk full (File too large)";
        }},
@@ -161,7 +155,9 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
     workspace.WriteStandIn();
     workspace.Write("SETUP.TXT", Lines({Race(" 1"), Race(" 2"), Race(" 3"), Race(" 4")}));
     c.prepare(workspace);
-    HeadlessOutcome outcome = RunHeadless(workspace, c.keys, c.in_child);
+    HeadlessOptions options = Keys(c.keys);
+    options.in_child = c.in_child;
+    HeadlessOutcome outcome = RunHeadless(workspace, options);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_EQ(outcome.err, ErrorLine(c.error) + c.diagnostic(workspace) + "\n");
   }
@@ -177,12 +173,11 @@ TEST(DiagnosticsFileTest, FullFileSystemSaysNoSpaceLeft) {
   std::string lines;
   for (int n = 0; n < 400; ++n) lines += Race(" 1") + "\r\n";
   workspace.Write("SETUP.TXT", lines);
-  const std::string data_dir = workspace.HostPath("DA");
-  if (mount("tmpfs", data_dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  ScratchFileSystem file_system(workspace.HostPath("DA"));
+  if (int refused = file_system.Mount("size=64k")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
   }
-  HeadlessOutcome outcome = RunHeadless(workspace, "\n ");
-  umount2(data_dir.c_str(), MNT_DETACH);
+  HeadlessOutcome outcome = RunHeadless(workspace, Keys("\n "));
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
   EXPECT_EQ(outcome.err, ErrorLine(61) + workspace.HostPath("DA/racesetu.fil") +
                              ": error 61 Disk full (No space left on device)\n");
@@ -237,7 +232,7 @@ TEST_F(DiagnosticsTest, MainProgramThatCannotStartIsNamedWithTheHostsReason) {
       workspace_.Write("flngwrks", c.program);
       chmod(workspace_.HostPath("flngwrks").c_str(), c.mode);
     }
-    HeadlessOutcome outcome = RunHeadless(workspace_, "\n ");
+    HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n "));
     EXPECT_EQ(outcome.status, 255);
     EXPECT_EQ(outcome.err, c.err(workspace_));
     EXPECT_TRUE(outcome.out.starts_with(c.out_start)) << outcome.out;

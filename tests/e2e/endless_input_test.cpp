@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -62,23 +63,18 @@ TEST(EndlessInputTest, ASignalEndsAConversionOfEndlessNulsAtOnce) {
       ASSERT_EQ(mkfifo(workspace.HostPath("NULS").c_str(), 0644), 0);
       feeder = std::make_unique<NulFeeder>(workspace.HostPath("NULS"));
     }
-    TmuxOptions options;
-    options.working_directory = workspace.path();
-    std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) +
-                          "; status=$?; stty -g > stty-after; exit $status";
-    TmuxSession tmux(command, options);
-    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
-    tmux.SendText(c.typed);
-    tmux.SendKeys({"Enter"});
+    auto tmux = StartIn(workspace, SetupcnvCommand());
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt(*tmux));
+    tmux->SendText(c.typed);
+    tmux->SendKeys({"Enter"});
     // Well into the NULs.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_FALSE(tmux.exited()) << Dump(tmux);
-    ASSERT_TRUE(tmux.SignalProgram(c.signal));
-    EXPECT_EQ(tmux.WaitForExit(std::chrono::milliseconds(1000)), 128 + c.signal) << Dump(tmux);
+    ASSERT_FALSE(tmux->exited()) << Dump(*tmux);
+    ASSERT_TRUE(tmux->SignalProgram(c.signal));
+    EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(1000)), 128 + c.signal) << Dump(*tmux);
     // One that does not answer must not outlive the test.
-    if (!tmux.exited()) tmux.SignalProgram(SIGKILL);
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
-    EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-before"));
+    if (!tmux->exited()) tmux->SignalProgram(SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalRestored(workspace));
     EXPECT_EQ(workspace.Read("racesetu.fil"), "");
   }
 }

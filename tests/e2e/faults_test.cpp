@@ -7,12 +7,10 @@
 // is usable.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -29,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -37,7 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kRecord = 253;
 constexpr char kDefaultCode = 'K';
 constexpr char kAlternateCode = 'Q';
 constexpr std::int16_t kStamp = -12345;
@@ -111,7 +110,7 @@ std::string SetupText(int first, int count) {
 
 // The records of those lines as the suite's other programs read them, field by field.
 std::string ExpectedRecords(int first, int count) {
-  std::string records(static_cast<std::size_t>(count) * kRecord, '\0');
+  std::string records(static_cast<std::size_t>(count) * kRecordLength, '\0');
   char* out = records.data();
   for (int n = first; n < first + count; ++n) {
     NumberedLine line(n);
@@ -140,7 +139,7 @@ std::string ExpectedRecords(int first, int count) {
 // `old` with `written` put over it from its first incomplete record on: what
 // racesetu.fil holds after a run that appended those bytes.
 std::string Appended(std::string old, const std::string& written) {
-  std::size_t offset = old.size() / kRecord * kRecord;
+  std::size_t offset = old.size() / kRecordLength * kRecordLength;
   if (old.size() < offset + written.size()) old.resize(offset + written.size());
   std::copy(written.begin(), written.end(), old.begin() + static_cast<std::ptrdiff_t>(offset));
   return old;
@@ -158,7 +157,7 @@ std::string Appended(std::string old, const std::string& written) {
   return ::testing::AssertionFailure()
          << actual.size() << " bytes where " << expected.size() << " were expected; first "
          << (at < common ? "difference" : "missing or extra byte") << " at offset " << at
-         << " (record " << at / kRecord + 1 << ", byte " << at % kRecord << ")";
+         << " (record " << at / kRecordLength + 1 << ", byte " << at % kRecordLength << ")";
 }
 
 long long FileSize(const std::string& path) {
@@ -237,34 +236,6 @@ TreeSnapshot Snapshot(const Workspace& workspace) {
   return snapshot;
 }
 
-std::string ErrorLine(int number) {
-  return "Error  " + std::to_string(number) + "  occured please contact Support BBS";
-}
-
-// A file system of its own over the data directory for one case.
-class ScratchFileSystem {
- public:
-  explicit ScratchFileSystem(std::string path) : path_(std::move(path)) {}
-  ~ScratchFileSystem() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  ScratchFileSystem(const ScratchFileSystem&) = delete;
-  ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
-
-  // errno when the kernel refuses (not root, no CAP_SYS_ADMIN, a container).
-  int Mount(const std::string& options) {
-    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    return mounted_ ? 0 : errno;
-  }
-  int MakeReadOnly() {
-    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 ? 0 : errno;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 // A suite workspace whose data directory is a folder of its own, so a test can
 // put a file system over it or take its rights away.
 void PrepareSuite(const Workspace& workspace) {
@@ -273,34 +244,12 @@ void PrepareSuite(const Workspace& workspace) {
   mkdir(workspace.HostPath(kDataDir).c_str(), 0755);
 }
 
-std::string SetupcnvCommand() { return ShellQuote(BinaryPath("setupcnv")); }
-
-// Runs `program` in the workspace with the terminal's mode saved before and after it.
-std::unique_ptr<TmuxSession> StartIn(const Workspace& workspace, const std::string& program) {
-  std::remove(workspace.HostPath("stty-before").c_str());
-  std::remove(workspace.HostPath("stty-after").c_str());
-  TmuxOptions options;
-  options.working_directory = workspace.path();
-  return std::make_unique<TmuxSession>(
-      "stty -g > stty-before; " + program + "; status=$?; stty -g > stty-after; exit $status",
-      options);
-}
-
-void WaitForPrompt(const TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
-}
-
-void ExpectTerminalRestored(const Workspace& workspace) {
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace.Exists("stty-after"); }));
-  EXPECT_EQ(workspace.Read("stty-after"), workspace.Read("stty-before"));
-}
-
 // The error trap's way out: the error line alone on the screen, a wait for any
 // key, then the main program, and the terminal as it was.
 void ExpectErrorThenHandOff(TmuxSession& tmux, const Workspace& workspace, int number) {
-  ASSERT_TRUE(tmux.WaitForText(ErrorLine(number))) << Dump(tmux);
+  ASSERT_TRUE(tmux.WaitForText(ErrorLineOnScreen(number))) << Dump(tmux);
   ScreenRows rows = tmux.Screen();
-  EXPECT_EQ(rows.at(0), ErrorLine(number));
+  EXPECT_EQ(rows.at(0), ErrorLineOnScreen(number));
   EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(), [](auto& row) { return row.empty(); }))
       << Dump(tmux);
   EXPECT_FALSE(tmux.WaitForExit(300ms).has_value()) << "did not wait for a key";
@@ -336,9 +285,9 @@ TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
     std::size_t limit;  // bytes
   };
   const Case cases[] = {
-      {"inside a record", "", 100 * kRecord + 100},
-      {"on a record boundary", "", 100 * kRecord},
-      {"after an incomplete record", cut_short, 2 * kRecord + 40 * kRecord + 7},
+      {"inside a record", "", 100 * kRecordLength + 100},
+      {"on a record boundary", "", 100 * kRecordLength},
+      {"after an incomplete record", cut_short, 2 * kRecordLength + 40 * kRecordLength + 7},
       {"inside the incomplete record", cut_short, 550},
   };
   constexpr int kLines = 150;
@@ -352,7 +301,7 @@ TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
     WaitForPrompt(*tmux);
     tmux->SendKeys({"Enter"});
     ExpectErrorThenHandOff(*tmux, workspace_, 61);
-    std::size_t offset = c.old_file.size() / kRecord * kRecord;
+    std::size_t offset = c.old_file.size() / kRecordLength * kRecordLength;
     std::size_t written = c.limit > offset ? c.limit - offset : 0;
     EXPECT_TRUE(SameBytes(Records(), Appended(c.old_file, all_records.substr(0, written))));
   }
@@ -373,7 +322,7 @@ TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
       {"no room for the records", "size=64k", std::nullopt, false, true, 61,
        [](const std::string& records) {
          EXPECT_LE(records.size(), 64u * 1024);
-         EXPECT_GE(records.size(), kRecord);
+         EXPECT_GE(records.size(), kRecordLength);
          EXPECT_TRUE(SameBytes(records, ExpectedRecords(1, 400).substr(0, records.size())));
        }},
       // The root directory, raceline.fil and names.idx take the three entries.
@@ -516,10 +465,10 @@ TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
   ASSERT_NE(program, 0);
   tmux->SendKeys({"Enter"});
   // Held still while the name goes, so the deletion surely falls mid-way.
-  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), kRecord));
+  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), kRecordLength));
   ASSERT_EQ(kill(program, SIGSTOP), 0);
   std::this_thread::sleep_for(20ms);
-  ASSERT_LT(FileSize(workspace_.HostPath(DataFile("racesetu.fil"))), kLines * kRecord)
+  ASSERT_LT(FileSize(workspace_.HostPath(DataFile("racesetu.fil"))), kLines * kRecordLength)
       << "the conversion ended before the setup file could be deleted";
   ASSERT_EQ(unlink(workspace_.HostPath("SETUP.TXT").c_str()), 0);
   ASSERT_EQ(kill(program, SIGCONT), 0);
@@ -553,14 +502,15 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   ASSERT_NE(program, 0);
   tmux.SendKeys({"Enter"});
   // Late enough for the progress line to have been shown a few times.
-  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), 20000 * kRecord));
+  ASSERT_TRUE(
+      WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), 20000 * kRecordLength));
   ASSERT_EQ(kill(program, SIGKILL), 0);
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-killed"); }));
   EXPECT_EQ(workspace_.Read("first-status"), "137\n");
 
   std::string killed = Records();
-  ASSERT_LT(killed.size(), kLines * kRecord) << "the conversion ended before the kill";
-  int whole = static_cast<int>(killed.size() / kRecord);
+  ASSERT_LT(killed.size(), kLines * kRecordLength) << "the conversion ended before the kill";
+  int whole = static_cast<int>(killed.size() / kRecordLength);
   // One write per record: at most the record being written when the signal came is cut.
   EXPECT_TRUE(SameBytes(killed, ExpectedRecords(1, whole + 1).substr(0, killed.size())));
   // A line shown on the progress line had every line before it written.
@@ -578,7 +528,8 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   tmux.SendText("SECOND.TXT");
   tmux.SendKeys({"Enter"});
   EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode) << Dump(tmux);
-  EXPECT_TRUE(SameBytes(Records(), killed.substr(0, whole * kRecord) + ExpectedRecords(900001, 3)));
+  EXPECT_TRUE(
+      SameBytes(Records(), killed.substr(0, whole * kRecordLength) + ExpectedRecords(900001, 3)));
   // Raw mode is all a SIGKILL can leave; the second run gives back the mode it found.
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
   EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-killed"));

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -33,8 +32,8 @@ class FullRowTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> StartAndTypeTheName() {
     TmuxOptions options;
     options.working_directory = workspace_.path();
-    auto tmux = std::make_unique<TmuxSession>(ShellQuote(BinaryPath("setupcnv")), options);
-    EXPECT_TRUE(tmux->WaitForText("Enter name of file to convert")) << Dump(*tmux);
+    auto tmux = std::make_unique<TmuxSession>(SetupcnvCommand(), options);
+    WaitForPrompt(*tmux);
     tmux->SendText(kFullRowName);
     EXPECT_TRUE(TmuxSession::WaitFor([&] { return CellText(*tmux, 9, 34, 47) == kFullRowName; }))
         << Dump(*tmux);
@@ -65,9 +64,7 @@ TEST_F(FullRowTest, FatalReportStartsBelowTheRowTheCursorReached) {
   EXPECT_EQ(CellText(*tmux, 9, 34, 47), kFullRowName);
   EXPECT_EQ(CellText(*tmux, 11, 1, 1), " ") << "the row Enter moved to is left as it was";
   EXPECT_EQ(tmux->Row(14).rfind("Hit any key to return to system", 0), 0u) << Dump(*tmux);
-  // Keys typed during the prompt's short pause are discarded.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  tmux->SendKeys({"Space"});
+  PressKeyAtThePrompt(*tmux, "Space");
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
 }
 

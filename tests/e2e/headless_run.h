@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +31,7 @@ struct HeadlessOptions {
   std::string tag = "run";             // names the run's files: run.keys, run.out, run.err
   int user = -1;                       // run as this user and group id (from root)
   std::chrono::milliseconds timeout{20000};
+  std::function<void()> in_child;  // runs in the child just before the program starts
 };
 
 // Options with these keys and nothing else.
@@ -53,16 +54,10 @@ class HeadlessRun {
       : working_(std::move(working_directory)),
         options_(std::move(options)),
         started_(std::chrono::steady_clock::now()) {
-    std::string keys = working_ + "/" + options_.tag + ".keys";
-    std::string out = working_ + "/" + options_.tag + ".out";
-    std::string err = working_ + "/" + options_.tag + ".err";
-    {
-      int fd = open(keys.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        if (write(fd, options_.keys.data(), options_.keys.size()) < 0) std::abort();
-        close(fd);
-      }
-    }
+    const std::string keys = RunFile(".keys");
+    const std::string out = RunFile(".out");
+    const std::string err = RunFile(".err");
+    WriteFile(keys, options_.keys);
     const std::string program = BinaryPath("setupcnv");
     std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
@@ -75,10 +70,13 @@ class HeadlessRun {
       dup2(in, 0);
       dup2(out_fd, 1);
       dup2(err_fd, 2);
+      for (int fd : {in, out_fd, err_fd})
+        if (fd > 2) close(fd);  // only the copies on 0-2 reach the program
       if (options_.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options_.user) != 0 ||
                                  setuid(options_.user) != 0 || access(program.c_str(), X_OK) != 0))
         _exit(kNotRunnableAsUser);
       if (chdir(working_.c_str()) != 0) _exit(126);
+      if (options_.in_child) options_.in_child();
       std::vector<char*> argv;
       argv.reserve(arguments.size() + 1);
       for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -95,37 +93,30 @@ class HeadlessRun {
 
   // Waits for the run to end (killing it at its time-out) and collects it.
   HeadlessOutcome Finish() {
-    HeadlessOutcome outcome;
+    bool timed_out = false;
     int status = 0;
-    for (;;) {
-      pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) break;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
       if (std::chrono::steady_clock::now() - started_ > options_.timeout) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
-        pid_ = -1;
-        outcome.status = kTimedOut;
-        Collect(outcome);
-        return outcome;
+        timed_out = true;
+        break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pid_ = -1;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    Collect(outcome);
+    HeadlessOutcome outcome;
+    if (!timed_out)
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = ReadFile(RunFile(".out"));
+    outcome.err = ReadFile(RunFile(".err"));
     return outcome;
   }
 
-  pid_t pid() const { return pid_; }
-
  private:
-  void Collect(HeadlessOutcome& outcome) const {
-    auto read = [&](std::string_view extension) {
-      std::ifstream in(working_ + "/" + options_.tag + std::string(extension), std::ios::binary);
-      return std::string{std::istreambuf_iterator<char>(in), {}};
-    };
-    outcome.out = read(".out");
-    outcome.err = read(".err");
+  // The run's file with this extension, named by its tag.
+  std::string RunFile(std::string_view extension) const {
+    return working_ + "/" + options_.tag + std::string(extension);
   }
 
   std::string working_;

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "e2e/headless_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
-
-using Outcome = HeadlessOutcome;
 
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -39,34 +38,32 @@ TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     std::remove(workspace_.HostPath("racesetu.fil").c_str());
-    Outcome outcome = RunHeadless(workspace_, c.keys);
+    HeadlessOutcome outcome = RunHeadless(workspace_, Keys(c.keys));
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     std::string file = workspace_.Read("racesetu.fil");
-    ASSERT_EQ(file.size(), 253u);
-    EXPECT_EQ(file.substr(16, 20).substr(0, c.first_name.size()), c.first_name);
+    ASSERT_EQ(file.size(), kRecordLength);
+    EXPECT_EQ(file.substr(kFirstNameOffset, 20).substr(0, c.first_name.size()), c.first_name);
     EXPECT_EQ(outcome.err, "");
   }
 }
 
 TEST_F(HeadlessTest, ErrorLineAlsoGoesToStandardErrorAndRunOutInputEndsWithOne) {
   workspace_.Write("SETUP.TXT", "");
-  Outcome outcome = RunHeadless(workspace_, "\n");
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n"));
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
-            "Error  62  occured please contact Support BBS \n"
-            "SETUP.TXT:1: error 62 Input past end of file\n");
+  EXPECT_EQ(outcome.err, ErrorLine(62) + "SETUP.TXT:1: error 62 Input past end of file\n");
   EXPECT_FALSE(workspace_.Exists("handoff-args.txt"));
 }
 
 TEST_F(HeadlessTest, ErrorWaitTakesTheNextByteAsTheKey) {
   workspace_.Write("SETUP.TXT", "");
-  Outcome outcome = RunHeadless(workspace_, "\nx");
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\nx"));
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
 }
 
 TEST_F(HeadlessTest, FatalReportGoesToStandardOutput) {
   std::remove(workspace_.HostPath("flngwrks").c_str());
-  Outcome outcome = RunHeadless(workspace_, "\n");
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("\n"));
   EXPECT_EQ(outcome.status, 255);
   EXPECT_TRUE(outcome.out.starts_with(
       "\r\nFile not found in line No line number in module SETUPCNV at address "))
@@ -75,7 +72,7 @@ TEST_F(HeadlessTest, FatalReportGoesToStandardOutput) {
 }
 
 TEST_F(HeadlessTest, CtrlCFromStandardInputIsTheBreakEnd) {
-  Outcome outcome = RunHeadless(workspace_, "SET\x03rest\n");
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("SET\x03rest\n"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "*Break*");
   EXPECT_EQ(workspace_.Read("racesetu.fil"), "");

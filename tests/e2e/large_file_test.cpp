@@ -17,8 +17,6 @@
 namespace setupcnv::testing {
 namespace {
 
-constexpr std::uint64_t kRecordLength = 253;
-
 std::string ReadAt(const std::string& path, std::uint64_t offset, std::size_t length) {
   std::string bytes(length, '\0');
   int fd = open(path.c_str(), O_RDONLY);
@@ -63,8 +61,8 @@ TEST(LargeFileTest, NewRecordsGoAtTheEndOfAFilePastTwoAndFourGiB) {
     EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), length + 2 * kRecordLength);
     EXPECT_EQ(ReadAt(path, 0, kRecordLength), first);
     EXPECT_EQ(ReadAt(path, kRecordLength, kRecordLength), std::string(kRecordLength, '\0'));
-    EXPECT_EQ(ReadAt(path, length + 16, 5), "ARKLE");
-    EXPECT_EQ(ReadAt(path, length + kRecordLength + 16, 7), "RED RUM");
+    EXPECT_EQ(ReadAt(path, length + kFirstNameOffset, 5), "ARKLE");
+    EXPECT_EQ(ReadAt(path, length + kRecordLength + kFirstNameOffset, 7), "RED RUM");
   }
 }
 

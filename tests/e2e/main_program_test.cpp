@@ -47,11 +47,11 @@ TEST_F(MainProgramTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
     EXPECT_EQ(outcome.status, 255) << outcome.err;
     const std::string why =
         workspace_.HostPath("flngwrks") + ": error 54 Bad file mode (not a regular file)\n";
-    std::string expected = "Error  54  occured please contact Support BBS \n";
+    std::string expected = ErrorLine(54);
     expected.append(why).append(why);
     EXPECT_EQ(outcome.err, expected);
     EXPECT_TRUE(outcome.out.starts_with("\r\nBad file mode in line ")) << outcome.out;
-    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+    EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   }
 }
 
@@ -72,7 +72,7 @@ TEST_F(MainProgramTest, AProgramThatMayBeRunButNotReadIsStarted) {
   EXPECT_EQ(outcome.status, 0) << outcome.err << outcome.out;
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "handed off\n");
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
 }
 
 }  // namespace

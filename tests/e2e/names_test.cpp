@@ -16,8 +16,6 @@
 namespace setupcnv::testing {
 namespace {
 
-constexpr std::size_t kRecordLength = 253;
-
 TEST(NamesTest, ABackupThatLooksLikeTheProgramsFileIsNeverTakenForIt) {
   struct Case {
     std::string name;
@@ -72,7 +70,8 @@ TEST(NamesTest, ABackupThatLooksLikeTheProgramsFileIsNeverTakenForIt) {
       EXPECT_EQ(file, "");
     } else {
       EXPECT_EQ(file.size(), kRecordLength);
-      EXPECT_EQ(file.substr(std::min<std::size_t>(16, file.size()), c.racesetu.size()), c.racesetu);
+      EXPECT_EQ(file.substr(std::min(kFirstNameOffset, file.size()), c.racesetu.size()),
+                c.racesetu);
     }
     if (c.status == 255) {
       EXPECT_TRUE(outcome.out.starts_with("\r\nFile not found in ")) << outcome.out;
@@ -113,7 +112,7 @@ TEST(NamesTest, ADeepWorkingDirectoryConvertsAndHandsOff) {
     EXPECT_EQ(workspace.Read(deep + "/handoff-args.txt"), "handed\noff\n");
     std::string file = workspace.Read(deep + "/racesetu.fil");
     ASSERT_EQ(file.size(), kRecordLength);
-    EXPECT_EQ(file.substr(16, 5), "ARKLE");
+    EXPECT_EQ(file.substr(kFirstNameOffset, 5), "ARKLE");
     std::filesystem::remove(workspace.HostPath(deep + "/racesetu.fil"));
     std::filesystem::remove(workspace.HostPath(deep + "/handoff-args.txt"));
   }

@@ -7,13 +7,12 @@
 
 #include <string>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
-
-constexpr int kRecord = 253;
 
 // A record as the suite's other programs read it, spelt out field by field.
 std::string ExpectedRecord(const SetupLineFields& line, char config_code, std::int16_t stamp) {
@@ -77,10 +76,6 @@ class RunTest : public ::testing::Test {
     tmux->SendKeys({"Enter"});
     EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
     return tmux;
-  }
-
-  static void WaitForPrompt(TmuxSession& tmux) {
-    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
   }
 
   Workspace workspace_;
@@ -148,7 +143,7 @@ TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
   ASSERT_LE(workspace_.DosPath().size() + 1, 20u);
   workspace_.WriteConfig(workspace_.DosPath() + "\\", "95", 'K', 'Q', -2);
   ASSERT_EQ(mkdir(workspace_.HostPath("95").c_str(), 0755), 0);
-  std::string existing(2 * kRecord, '\x5A');
+  std::string existing(2 * kRecordLength, '\x5A');
   workspace_.Write("95/racesetu.fil", existing);
   workspace_.Write("SETUP.TXT", SetupLine(kAscot) + "\r\n" + SetupLine(kEpsom) + "\r\n" +
                                     SetupLine(kYork) + "\r\n");
@@ -156,9 +151,9 @@ TEST_F(RunTest, TracedExampleAppendsRecordsThreeToFive) {
   std::string file = workspace_.Read("95/racesetu.fil");
   ASSERT_EQ(file.size(), 1265u);
   EXPECT_EQ(file.substr(0, 506), existing);
-  EXPECT_EQ(file.substr(506, kRecord), ExpectedRecord(kAscot, 'K', -2));
-  EXPECT_EQ(file.substr(759, kRecord), ExpectedRecord(kEpsom, 'Q', -2));
-  EXPECT_EQ(file.substr(1012, kRecord), ExpectedRecord(kYork, 'K', -2));
+  EXPECT_EQ(file.substr(2 * kRecordLength, kRecordLength), ExpectedRecord(kAscot, 'K', -2));
+  EXPECT_EQ(file.substr(3 * kRecordLength, kRecordLength), ExpectedRecord(kEpsom, 'Q', -2));
+  EXPECT_EQ(file.substr(4 * kRecordLength, kRecordLength), ExpectedRecord(kYork, 'K', -2));
 }
 
 TEST_F(RunTest, IncompleteLastRecordIsWrittenOver) {

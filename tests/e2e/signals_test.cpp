@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -35,14 +36,8 @@ class SignalsTest : public ::testing::Test {
   // Runs `program` in the workspace with the terminal's mode saved before and
   // after, and no core files.
   std::unique_ptr<TmuxSession> Start(const std::string& program) {
-    TmuxOptions options;
-    options.working_directory = workspace_.path();
-    std::string command = "ulimit -c 0; stty -g > stty-before; " + program +
-                          "; status=$?; stty -g > stty-after; exit $status";
-    return std::make_unique<TmuxSession>(command, options);
+    return StartIn(workspace_, "ulimit -c 0; " + program);
   }
-
-  static std::string Setupcnv() { return ShellQuote(BinaryPath("setupcnv")); }
 
   // The program run with `ignored` and `blocked` (comma-separated numbers).
   static std::string Launched(const std::string& ignored, const std::string& blocked,
@@ -64,19 +59,10 @@ class SignalsTest : public ::testing::Test {
     chmod(workspace_.HostPath("flngwrks").c_str(), 0755);
   }
 
-  static void WaitForPrompt(const TmuxSession& tmux) {
-    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
-  }
-
-  void ExpectTerminalRestored(const TmuxSession& tmux) {
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
-    EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-before"));
+  // The terminal's mode given back, and its keypad out of application mode.
+  void ExpectTerminalAndKeypadRestored(const TmuxSession& tmux) {
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalRestored(workspace_));
     EXPECT_FALSE(tmux.Flag("keypad_cursor_flag"));
-    std::remove(workspace_.HostPath("stty-after").c_str());
-  }
-
-  static bool StillRunning(const TmuxSession& tmux) {
-    return !tmux.WaitForExit(std::chrono::milliseconds(300)).has_value();
   }
 
   Workspace workspace_;
@@ -90,17 +76,17 @@ TEST_F(SignalsTest, EverySignalThatEndsTheProcessGivesTheTerminalBackAndEndsIt) 
   if (!kSanitizerOwnsFaults) signals.insert(signals.end(), {SIGSEGV, SIGBUS, SIGFPE});
   for (int signal : signals) {
     SCOPED_TRACE(std::string("signal ") + std::to_string(signal) + " " + strsignal(signal));
-    auto tmux = Start(Setupcnv());
+    auto tmux = Start(SetupcnvCommand());
     WaitForPrompt(*tmux);
     ASSERT_TRUE(tmux->SignalProgram(signal));
     EXPECT_EQ(tmux->WaitForExit(), 128 + signal) << Dump(*tmux);
-    ExpectTerminalRestored(*tmux);
+    ExpectTerminalAndKeypadRestored(*tmux);
   }
 }
 
 TEST_F(SignalsTest, SignalsIgnoredOnPurposeLeaveTheRunGoing) {
   workspace_.WriteStandIn();
-  auto tmux = Start(Setupcnv());
+  auto tmux = Start(SetupcnvCommand());
   WaitForPrompt(*tmux);
   for (int signal : {SIGPIPE, SIGXFSZ}) {
     SCOPED_TRACE(strsignal(signal));
@@ -109,19 +95,19 @@ TEST_F(SignalsTest, SignalsIgnoredOnPurposeLeaveTheRunGoing) {
   }
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
-  ExpectTerminalRestored(*tmux);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
+  ExpectTerminalAndKeypadRestored(*tmux);
 }
 
 TEST_F(SignalsTest, FatalReportIntoAClosedPipeEndsWithTheFatalExitCode) {
   // No main program: the run ends fatally, its report going to a pipe that
   // nobody reads any more.
-  auto tmux = Start("{ " + Setupcnv() + "; echo $? > code.txt; } | :");
+  auto tmux = Start("{ " + SetupcnvCommand() + "; echo $? > code.txt; } | :");
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter"});
   ASSERT_TRUE(tmux->WaitForExit().has_value()) << Dump(*tmux);
   EXPECT_EQ(workspace_.Read("code.txt"), "255\n");
-  ExpectTerminalRestored(*tmux);
+  ExpectTerminalAndKeypadRestored(*tmux);
 }
 
 // SigIgn or SigBlk of a /proc status file, as a bit set.
@@ -162,9 +148,8 @@ TEST_F(SignalsTest, MainProgramStartsWithTheSignalStateFoundAtTheStart) {
     for (int signal : c.ignored) EXPECT_TRUE(Has(StatusMask(expected, "SigIgn"), signal));
     for (int signal : c.blocked) EXPECT_TRUE(Has(StatusMask(expected, "SigBlk"), signal));
     std::remove(workspace_.HostPath("signal-state.txt").c_str());
-    std::remove(workspace_.HostPath("stty-after").c_str());
 
-    auto tmux = Start(Launched(ignored, blocked, Setupcnv()));
+    auto tmux = Start(Launched(ignored, blocked, SetupcnvCommand()));
     WaitForPrompt(*tmux);
     // Ignored at the start, so ignored while the program runs too.
     for (int signal : c.ignored) {
@@ -175,7 +160,7 @@ TEST_F(SignalsTest, MainProgramStartsWithTheSignalStateFoundAtTheStart) {
     tmux->SendKeys({"Enter"});
     EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
     EXPECT_EQ(workspace_.Read("signal-state.txt"), expected);
-    ExpectTerminalRestored(*tmux);
+    ExpectTerminalAndKeypadRestored(*tmux);
   }
 }
 

@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kTitle = "   Furlongworks              SETUP.TXT to RACESETUP Conversion";
 constexpr const char* kPrompt = "Enter name of file to convert ( SETUP.TXT is default ) ";
-constexpr const char* kErrorLine = "Error  62  occured please contact Support BBS";
+const std::string kErrorLine = ErrorLineOnScreen(62);
 constexpr int kEchoColumn = 34;
 
 const SetupLineFields kAscot{{"Silver Arrow", "Arkle"}, "F", "07", "0", "ASCOT   ", " 1"};
@@ -293,7 +293,7 @@ TEST_P(TerminalMatrixTest, ProgressLine) {
   EXPECT_EQ(CellText(*tmux, 10, 15, 17), "EPSOM    Race#  2");
   EndOfSetupFile();
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecordLength);
   // Cleared to yellow on cyan before the hand-off.
   ExpectPcColours(tmux->CellAt(25, 80), c.colours, 14, 3, "last screen");
 }
@@ -471,7 +471,7 @@ TEST_F(TerminalChangeTest, ResizedDuringTheConversion) {
   ExpectPcColours(cells[24][79], Colours::kSixteen, 12, 1, "bottom right");
   EndOfSetupFile();
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 3 * 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 3 * kRecordLength);
 }
 
 // A job-control shell, as a user's: it runs stty while the program is stopped
@@ -500,7 +500,7 @@ TEST_F(TerminalChangeTest, StoppedAndContinuedAtThePrompt) {
   ASSERT_TRUE(WaitForEcho(*tmux, "SETUP.TXT", kEchoColumn + 9)) << Dump(*tmux);
   tmux->SendKeys({"Enter"});
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   ASSERT_TRUE(written("after"));
   EXPECT_EQ(workspace_.Read("after"), workspace_.Read("before"));
 }

@@ -92,8 +92,8 @@ TEST_F(TypeAheadTest, EnterTypedBeforeTheProgramStartsEndsTheLine) {
   ASSERT_TRUE(tmux->WaitForText("races.txt", std::chrono::milliseconds(900))) << Dump(*tmux);
   EXPECT_EQ(tmux->WaitForExit(), kStandInExitCode) << Dump(*tmux);
   std::string file = workspace_.Read("racesetu.fil");
-  ASSERT_EQ(file.size(), 253u);
-  EXPECT_EQ(file.substr(16, 9), "MILL REEF");
+  ASSERT_EQ(file.size(), kRecordLength);
+  EXPECT_EQ(file.substr(kFirstNameOffset, 9), "MILL REEF");
 }
 
 }  // namespace

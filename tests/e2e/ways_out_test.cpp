@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
 
@@ -24,36 +26,10 @@ class WaysOutTest : public ::testing::Test {
     workspace_.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
   }
 
-  // Runs setupcnv in the workspace; `redirect` is appended to the command line.
-  // The terminal's mode is saved before and after, so a test can tell whether
-  // the program gave it back.
+  // Runs setupcnv in the workspace, its mode saved before and after;
+  // `redirect` is appended to the command line.
   std::unique_ptr<TmuxSession> Start(const std::string& redirect = "") {
-    TmuxOptions options;
-    options.working_directory = workspace_.path();
-    std::string command = "stty -g > stty-before; " + ShellQuote(BinaryPath("setupcnv")) + " " +
-                          redirect + "; status=$?; stty -g > stty-after; exit $status";
-    return std::make_unique<TmuxSession>(command, options);
-  }
-
-  void ExpectTerminalRestored() {
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
-    EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-before"));
-  }
-
-  static void WaitForPrompt(TmuxSession& tmux) {
-    ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert")) << Dump(tmux);
-  }
-
-  // The key prompt discards what was typed during its short pause, as a key
-  // pressed by accident must not end the wait; a person reads the report first.
-  static void PressKeyAtThePrompt(TmuxSession& tmux, std::string_view key) {
-    ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << Dump(tmux);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    tmux.SendKeys({key});
-  }
-
-  static bool StillRunning(const TmuxSession& tmux) {
-    return !tmux.WaitForExit(std::chrono::milliseconds(300)).has_value();
+    return StartIn(workspace_, SetupcnvCommand() + " " + redirect);
   }
 
   Workspace workspace_;
@@ -72,7 +48,7 @@ TEST_F(WaysOutTest, MissingSetupFileHandsOffAtOnceWithTheScreenAsItWas) {
   EXPECT_NE(tmux->Row(8).find("Enter name of file to convert"), std::string::npos);
   EXPECT_EQ(CellText(*tmux, 9, 33, 10), "[NOPE.TXT ");
   EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(workspace_);
 }
 
 TEST_F(WaysOutTest, OtherErrorsShowTheirLineThenAnyKeyHandsOff) {
@@ -81,9 +57,9 @@ TEST_F(WaysOutTest, OtherErrorsShowTheirLineThenAnyKeyHandsOff) {
     std::string expected_line;
   };
   const Case cases[] = {
-      {"EMPTY.TXT", "Error  62  occured please contact Support BBS"},
-      {"NODIR\\X.TXT", "Error  76  occured please contact Support BBS"},
-      {"BAD+NAME.TXT", "Error  64  occured please contact Support BBS"},
+      {"EMPTY.TXT", ErrorLineOnScreen(62)},
+      {"NODIR\\X.TXT", ErrorLineOnScreen(76)},
+      {"BAD+NAME.TXT", ErrorLineOnScreen(64)},
   };
   workspace_.WriteStandIn();
   workspace_.Write("EMPTY.TXT", "");
@@ -122,11 +98,11 @@ TEST_F(WaysOutTest, MissingMainProgramAfterNormalRunEndsFatally) {
   ASSERT_TRUE(tmux->WaitForText("Hit any key to return to system")) << Dump(*tmux);
   std::string screen = Dump(*tmux);
   EXPECT_TRUE(std::regex_search(screen, kFileNotFoundReport)) << screen;
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
   EXPECT_TRUE(StillRunning(*tmux));
   PressKeyAtThePrompt(*tmux, "Space");
   EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(workspace_);
 }
 
 TEST_F(WaysOutTest, MissingMainProgramAfterAnErrorEndsFatallyAfterTheKey) {
@@ -176,7 +152,7 @@ TEST_F(WaysOutTest, MainProgramThatCannotBeStartedIsReportedBeforeThePointOfNoRe
     c.make(fresh);
     TmuxOptions options;
     options.working_directory = fresh.path();
-    TmuxSession tmux(ShellQuote(BinaryPath("setupcnv")), options);
+    TmuxSession tmux(SetupcnvCommand(), options);
     WaitForPrompt(tmux);
     tmux.SendKeys({"Enter"});
     ASSERT_TRUE(tmux.WaitForText(c.error_line)) << Dump(tmux);
@@ -218,8 +194,7 @@ TEST_F(WaysOutTest, LoadFailureAfterThePointOfNoReturn) {
     EXPECT_EQ(tmux->WaitForExit(), 255) << Dump(*tmux);
     ASSERT_TRUE(tmux->WaitForText("run-time error R6006")) << Dump(*tmux);
     EXPECT_TRUE(tmux->WaitForText("- bad format on exec")) << Dump(*tmux);
-    ExpectTerminalRestored();
-    std::remove(workspace_.HostPath("stty-after").c_str());
+    ExpectTerminalRestored(workspace_);
   }
 }
 
@@ -235,7 +210,7 @@ TEST_F(WaysOutTest, CtrlCAtThePromptIsTheBreakEnd) {
   PressKeyAtThePrompt(*tmux, "Enter");
   EXPECT_EQ(tmux->WaitForExit(), 0) << Dump(*tmux);
   EXPECT_FALSE(workspace_.Exists("handoff-args.txt"));
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(workspace_);
 }
 
 TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
@@ -251,7 +226,6 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(workspace_.HostPath("stty-after").c_str());
     workspace_.Write("SETUP.TXT", c.setup == "EMPTY" ? "" : SetupLine({{"Arkle"}}) + "\r\n");
     auto tmux = Start();
     WaitForPrompt(*tmux);
@@ -261,7 +235,7 @@ TEST_F(WaysOutTest, SignalsLeaveTheTerminalInItsOriginalMode) {
     }
     ASSERT_TRUE(tmux->SignalProgram(c.signal));
     EXPECT_EQ(tmux->WaitForExit(), 128 + c.signal) << Dump(*tmux);
-    ExpectTerminalRestored();
+    ExpectTerminalRestored(workspace_);
   }
 }
 
@@ -279,8 +253,8 @@ TEST_F(WaysOutTest, SigtermWhileTheConversionWaitsForItsInput) {
   ASSERT_TRUE(tmux->SignalProgram(SIGTERM));
   EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(2000)), 128 + SIGTERM) << Dump(*tmux);
   close(feed);
-  ExpectTerminalRestored();
-  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 253u);
+  ExpectTerminalRestored(workspace_);
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kRecordLength);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "e2e/workspace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/tmux_session.h"
 
@@ -43,32 +40,11 @@ std::string SetupLine(const SetupLineFields& fields) {
   return line;
 }
 
-HeadlessOutcome RunHeadless(const Workspace& workspace, const std::string& keys,
-                            const std::function<void()>& in_child) {
-  workspace.Write("keys.in", keys);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(workspace.path().c_str()) != 0) _exit(126);
-    int in = open("keys.in", O_RDONLY);
-    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (in_child) in_child();
-    std::string program = BinaryPath("setupcnv");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  HeadlessOutcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = workspace.Read("out.txt");
-  outcome.err = workspace.Read("err.txt");
-  return outcome;
+std::string ErrorLineOnScreen(int number) {
+  return "Error  " + std::to_string(number) + "  occured please contact Support BBS";
 }
+
+std::string ErrorLine(int number) { return ErrorLineOnScreen(number) + " \n"; }
 
 std::string CellText(const TmuxSession& tmux, int row, int column, int length) {
   CellGrid grid = tmux.Cells();

@@ -3,13 +3,12 @@
 // a fwconfig.sys, setup files and a stand-in main program that records how it
 // was started.
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "e2e/headless_run.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv::testing {
@@ -38,12 +37,15 @@ struct SetupLineFields {
 };
 std::string SetupLine(const SetupLineFields& fields);
 
-// Starts setupcnv in the workspace in its own session (so it has no
-// controlling terminal), with `keys` as its standard input, and collects what
-// it writes. `in_child` runs in the child just before the program starts (a
-// resource limit, say).
-HeadlessOutcome RunHeadless(const Workspace& workspace, const std::string& keys,
-                            const std::function<void()>& in_child = {});
+// A record of racesetu.fil: its length, and where its first name starts.
+inline constexpr std::size_t kRecordLength = 253;
+inline constexpr std::size_t kFirstNameOffset = 16;
+
+// The error trap's line for error `number` as a run without a terminal writes
+// it to standard error: "Error  70  occured please contact Support BBS \n".
+std::string ErrorLine(int number);
+// The same line as a screen row shows it, without the trailing blank and line end.
+std::string ErrorLineOnScreen(int number);
 
 class TmuxSession;
 // The glyphs of `length` cells from (row, column) on.

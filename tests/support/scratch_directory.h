@@ -21,6 +21,18 @@
 
 namespace setupcnv::testing {
 
+// Puts `bytes` in the file at `path` (a host path), replacing what it held.
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What the file at `path` holds; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class ScratchDirectory {
  public:
   ScratchDirectory() {
@@ -57,13 +69,9 @@ class ScratchDirectory {
   }
 
   void Write(std::string_view relative, std::string_view bytes) const {
-    std::ofstream(HostPath(relative), std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFile(HostPath(relative), bytes);
   }
-  std::string Read(std::string_view relative) const {
-    std::ifstream in(HostPath(relative), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string Read(std::string_view relative) const { return ReadFile(HostPath(relative)); }
   bool Exists(std::string_view relative) const {
     return std::filesystem::exists(HostPath(relative));
   }
