@@ -4,22 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/scratch_directory.h"
 
 namespace setupcnv::readme {
 
 // A table row's cells, trimmed, with backslash escapes undone.
 using Row = std::vector<std::string>;
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadFile;
 
 inline std::string Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
