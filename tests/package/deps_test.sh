@@ -22,9 +22,14 @@ fi
 scratch=$(mktemp -d /tmp/depsXXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+# A copy that the other user can read wherever the checkout is (a clone in a private
+# directory, say); the script needs nothing beside itself.
+cp tools/deps.sh "$scratch/deps.sh"
+chmod 644 "$scratch/deps.sh"
+cd "$scratch"
 
 status=0
-SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh tools/deps.sh test \
+SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh "$scratch/deps.sh" test \
   >"$scratch/out" 2>"$scratch/err" || status=$?
 [ "$status" -eq 1 ] || { cat "$scratch/err"; echo "exit status $status, not 1"; exit 1; }
 [ ! -s "$scratch/out" ] || { echo "output on stdout:"; cat "$scratch/out"; exit 1; }
@@ -32,11 +37,11 @@ grep -qx "  sudo apt-get install -y tmux mandoc" "$scratch/err" ||
   { cat "$scratch/err"; echo "no install command for exactly the missing packages"; exit 1; }
 
 # The demo needs less than the tests: mandoc is not asked for.
-SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh tools/deps.sh demo \
+SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh "$scratch/deps.sh" demo \
   >"$scratch/out" 2>"$scratch/err" || true
 grep -qx "  sudo apt-get install -y tmux" "$scratch/err" ||
   { cat "$scratch/err"; echo "the demo asked for more than it needs"; exit 1; }
 
 # Here everything is installed: nothing to say.
-$as_user sh tools/deps.sh test >"$scratch/out" 2>&1 || { cat "$scratch/out"; exit 1; }
+$as_user sh "$scratch/deps.sh" test >"$scratch/out" 2>&1 || { cat "$scratch/out"; exit 1; }
 [ ! -s "$scratch/out" ] || { cat "$scratch/out"; exit 1; }
