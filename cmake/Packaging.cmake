@@ -18,7 +18,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo DESTINATION ${CMAKE_INSTAL
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME setupcnv)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Furlongworks suite maintainers <setupcnv@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "SETUP.TXT to RACESETUP conversion of the Furlongworks racing suite")
