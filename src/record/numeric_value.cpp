@@ -111,15 +111,42 @@ void AddDecimalDigit(NumberForm& form, bool after_point, int& decimals_seen, uns
   }
 }
 
+void SkipBlanks(std::string_view text, std::size_t& at) {
+  while (at < text.size() && IsBlank(text[at])) ++at;
+}
+
+// An exponent letter, then blanks, a sign and digits, with blanks between the
+// digits too; each but the blanks goes onto `literal` (the letter as 'e').
+// Returns the exponent, 0 when there is none. Past any text's length its size
+// no longer matters: it only has to outweigh the mantissa's order.
+long long ReadExponent(std::string_view text, std::size_t& at, NumberForm& form,
+                       std::string& literal) {
+  if (at >= text.size() || !IsExponentLetter(text[at])) return 0;
+  form.has_exponent = true;
+  literal.push_back('e');
+  ++at;
+  SkipBlanks(text, at);
+  bool negative = false;
+  if (at < text.size() && IsSign(text[at])) {
+    negative = text[at] == '-';
+    literal.push_back(text[at]);
+    ++at;
+  }
+  long long exponent = 0;
+  for (SkipBlanks(text, at); at < text.size() && IsDigit(text[at]); SkipBlanks(text, at)) {
+    literal.push_back(text[at]);
+    exponent = std::min(exponent * 10 + (text[at] - '0'), 1'000'000'000'000LL);
+    ++at;
+  }
+  return negative ? -exponent : exponent;
+}
+
 // The digits, point and exponent are gathered without their blanks into a
 // literal that from_chars rounds. `order` is the power of ten just above the
 // first significant digit, before the exponent: it tells an overflow from an
 // underflow when from_chars finds the number out of range.
 double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
   const std::size_t size = text.size();
-  const auto skip_blanks = [&] {
-    while (at < size && IsBlank(text[at])) ++at;
-  };
   bool has_sign = false;
   if (at < size && IsSign(text[at])) {
     has_sign = true;
@@ -132,7 +159,7 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
   bool has_point = false;
   int decimals_seen = 0;
   long long order = 0;
-  for (skip_blanks(); at < size; skip_blanks()) {
+  for (SkipBlanks(text, at); at < size; SkipBlanks(text, at)) {
     const char c = text[at];
     if (IsDigit(c)) {
       any_digit = true;
@@ -148,27 +175,7 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
     literal.push_back(c);
     ++at;
   }
-  long long exponent = 0;
-  if (at < size && IsExponentLetter(text[at])) {
-    form.has_exponent = true;
-    literal.push_back('e');
-    ++at;
-    skip_blanks();
-    bool exponent_negative = false;
-    if (at < size && IsSign(text[at])) {
-      exponent_negative = text[at] == '-';
-      literal.push_back(text[at]);
-      ++at;
-    }
-    // Past any text's length the exponent's size no longer matters: it only
-    // has to outweigh `order`.
-    for (skip_blanks(); at < size && IsDigit(text[at]); skip_blanks()) {
-      literal.push_back(text[at]);
-      exponent = std::min(exponent * 10 + (text[at] - '0'), 1'000'000'000'000LL);
-      ++at;
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
+  const long long exponent = ReadExponent(text, at, form, literal);
   form.whole = !has_point && !form.has_exponent && !(has_sign && !any_digit);
 
   if (!significant) return form.negative ? -0.0 : 0.0;
@@ -189,7 +196,7 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
 
 double NumericValue(std::string_view text) {
   std::size_t at = 0;
-  while (at < text.size() && IsBlank(text[at])) ++at;
+  SkipBlanks(text, at);
   NumberForm form;
   const double value = at < text.size() && text[at] == '&' ? ReadRadixConstant(text, at, form)
                                                            : ReadDecimal(text, at, form);

@@ -14,6 +14,7 @@ bool IsWordChar(char c) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-size): a table
 LineEditor::Binding LineEditor::BindingFor(Key key) {
   using enum Edit;
   // Character keys 0-31; every other character key is typed.
@@ -106,6 +107,7 @@ LineEditor::Step LineEditor::Feed(Key key) {
   return Step::kContinue;
 }
 
+// NOLINTNEXTLINE(readability-function-size): a table
 void LineEditor::Apply(Edit edit, std::uint8_t code) {
   const int end = static_cast<int>(line_.size());
   switch (edit) {

@@ -221,6 +221,7 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
+// NOLINTNEXTLINE(readability-function-size): a table
 TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options) {
   char pattern[] = "/tmp/setupcnv-tmux-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
