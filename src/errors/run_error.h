@@ -33,7 +33,8 @@ inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 }  // namespace error
 
-// The system's text for an error number; empty when the number has none.
+// The text that the fatal report and a diagnostic give an error number; empty
+// when the number has none.
 std::string_view ErrorText(int number);
 
 // The statement that raises an error. (std::source_location is not usable

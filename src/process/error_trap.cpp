@@ -13,8 +13,9 @@
 namespace setupcnv {
 namespace {
 
-// Taken at most once: the nesting of the handlers in RunUnderErrorTrap is the
-// in-trap flag, since the trap never resumes the run.
+// Taken at most once: an error raised inside ErrorTrap falls to the outer
+// handler in RunUnderErrorTrap, so the nesting of the two says whether the
+// trap is running, and nothing needs resetting since the trap never returns.
 struct TrapState {
   std::int16_t error_number = 0;
   std::string diagnostic;  // DiagnosticLine of the error

@@ -9,7 +9,7 @@
 
 namespace setupcnv {
 
-// SetupCount is advanced before the write, so a failed write leaves it one
+// `setup_count` is advanced before the write, so a failed write leaves it one
 // ahead; the run ends on that error anyway.
 void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSetupRecord& record);
 

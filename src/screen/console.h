@@ -40,7 +40,7 @@ inline constexpr std::int16_t kWhite = 15;
 
 struct Cell {
   std::uint8_t code = 32;
-  std::uint8_t attribute = 7;  // CellAttribute: bits 0-3 fg, 4-6 bg, 7 blink
+  std::uint8_t attribute = 7;  // MakeCellAttribute's byte: bits 0-3 fg, 4-6 bg, 7 blink
   friend constexpr bool operator==(Cell, Cell) = default;
 };
 
@@ -48,7 +48,8 @@ struct Cell {
 // break end. It is not a run-time error.
 struct BreakRequest {};
 
-// CellAttribute for a foreground 0-31 and background 0-15.
+// The attribute byte a cell keeps, for a foreground 0-31 (16 up blink) and a
+// background 0-15 (kept modulo 8).
 constexpr std::uint8_t MakeCellAttribute(int foreground, int background) {
   return static_cast<std::uint8_t>((background & 7) * 16 + (foreground & 15) +
                                    (foreground >= 16 ? 128 : 0));
@@ -60,7 +61,8 @@ class Console {
 
   explicit Console(ConsoleDevice& device);
 
-  // The eleven operations. Refusals raise run-time errors 5 and 14 and change nothing.
+  // What the run draws and reads with. A refused call raises run-time error 5
+  // or 14 and changes nothing.
   void ClearScreen();
   void SetColours(Arg foreground, Arg background = std::nullopt);
   void MoveCursor(Arg row, Arg column = std::nullopt, Arg visible = std::nullopt);

@@ -20,9 +20,9 @@ struct WindowBox {
   friend bool operator==(const WindowBox&, const WindowBox&) = default;
 };
 
-// DrawWindow's ten variables, in the order the window is described: the
-// interior's colours, a spare, the box, the colours made current after the
-// shadow, and the frame style (below 0 no frame).
+// What DrawWindow draws, in the order a window is described: the interior's
+// colours, a spare, the box, the colours made current after the shadow, and
+// the frame style (below 0 no frame).
 struct WindowVariables {
   std::int16_t fill_fore = 0;
   std::int16_t fill_back = 0;  // also the frame's background

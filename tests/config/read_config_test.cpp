@@ -90,7 +90,7 @@ T ValueOf(std::string_view bytes) {
 
 // ReadConfig reads fwconfig.sys from the current directory, so it runs in a
 // child that has changed into `directory`; the child reports back through a
-// pipe. With `append`, a record of 'R' bytes then goes to record SetupCount + 1.
+// pipe. With `append`, a record of 'R' bytes then goes to record setup_count + 1.
 Outcome ReadConfigIn(const std::string& directory, bool append = false) {
   int channel[2];
   if (pipe(channel) != 0) ADD_FAILURE() << "pipe";
