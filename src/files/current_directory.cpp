@@ -28,10 +28,17 @@ std::string CurrentDirectoryText(std::string_view host_path) {
   return text;
 }
 
+WorkingDirectory CurrentWorkingDirectory() {
+  std::optional<std::string> host_path = HostWorkingDirectory();
+  if (!host_path) return {};
+  std::string text = CurrentDirectoryText(*host_path);
+  return {std::move(*host_path), std::move(text)};
+}
+
 std::string CurrentDirectoryText() {
-  std::optional<std::string> working = HostWorkingDirectory();
-  if (!working) RaiseError(error::kDeviceUnavailable);
-  return CurrentDirectoryText(*working);
+  std::optional<std::string> text = CurrentWorkingDirectory().text;
+  if (!text) RaiseError(error::kDeviceUnavailable);
+  return std::move(*text);
 }
 
 }  // namespace setupcnv

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "errors/run_error.h"
-#include "files/current_directory.h"
 
 namespace setupcnv {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 129;
+// A program's name, once its ".EXE" is put on, may hold one character less.
+constexpr std::size_t kMaxProgramNameLength = 128;
+constexpr std::string_view kProgramExtension = ".EXE";
 constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::string_view kForbiddenCharacters = "\"+,:;<=>[]|";
@@ -209,10 +211,20 @@ std::string NormaliseName(std::string_view name,
   return ParseDosName(name, current_directory).text;
 }
 
-std::string NormaliseName(std::string_view name) {
-  std::optional<std::string> working = HostWorkingDirectory();
-  if (!working) return NormaliseName(name, std::nullopt);
-  return NormaliseName(name, CurrentDirectoryText(*working));
+std::optional<DosName> CompleteProgramName(const DosName& name) {
+  const DosComponent& last = name.components.back();
+  if (last.name.find('.') != std::string::npos) return std::nullopt;
+  // A name that ends in a separator would be completed to ".EXE" alone, which no rule allows.
+  if (last.name.empty() || name.counted_length + kProgramExtension.size() > kMaxProgramNameLength)
+    RaiseError(error::kBadFileName);
+  DosName completed = name;
+  completed.text += kProgramExtension;
+  completed.counted_length += kProgramExtension.size();
+  DosComponent& program = completed.components.back();
+  program.name += kProgramExtension;
+  program.spelling = program.name;
+  program.given += kProgramExtension;
+  return completed;
 }
 
 }  // namespace setupcnv

@@ -52,7 +52,10 @@ DosName ParseDosName(std::string_view name, std::optional<std::string_view> curr
 // The normalised text alone: C:\DATA\95\RACESETU.FIL.
 std::string NormaliseName(std::string_view name, std::optional<std::string_view> current_directory);
 
-// The same against the host's working directory.
-std::string NormaliseName(std::string_view name);
+// The name of a program to start, as the loader completes it: ".EXE" put on a
+// last component that has no dot (FLNGWRKS becomes FLNGWRKS.EXE, spelled so).
+// Nothing for a name that has its extension already. Raises 64 when the
+// completed name would be longer than a program's name may be.
+std::optional<DosName> CompleteProgramName(const DosName& name);
 
 }  // namespace setupcnv

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/host_errors.h"
 
@@ -49,6 +50,14 @@ std::optional<Candidate> Rank(std::string_view entry, const DosComponent& compon
   if (!short_form || UpperCase(*short_form) != component.name || !LettersAndDigitsOnly(dropped))
     return std::nullopt;
   return Candidate{std::string(entry), entry == component.given ? 1 : 0};
+}
+
+// Where a name was looked for when its directory is missing: `path`, found
+// so far, then the components from `next` on as the caller spelled them.
+std::string LookedFor(std::string path, const std::vector<DosComponent>& components,
+                      std::size_t next) {
+  for (; next < components.size(); ++next) path = Join(path, components[next].spelling);
+  return path;
 }
 
 enum class Lookup { kFound, kNoEntry, kNoDirectory };
@@ -113,18 +122,41 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
       case Lookup::kNoEntry:
         if (next + 1 == components.size())
           return {HostMatch::kMissingFile, Join(path, component.spelling)};
-        return {HostMatch::kMissingDirectory, {}};
+        return {HostMatch::kMissingDirectory, LookedFor(path, components, next)};
       case Lookup::kNoDirectory:
-        return {HostMatch::kMissingDirectory, {}};
+        return {HostMatch::kMissingDirectory, LookedFor(path, components, next)};
     }
   }
   return {HostMatch::kFound, path.empty() ? "/" : path};
 }
 
+HostName ParseHostName(std::string_view name) {
+  WorkingDirectory working = CurrentWorkingDirectory();
+  return {ParseDosName(name, working.text), std::move(working.host_path)};
+}
+
+HostMatch FindOnHost(const HostName& name, FileMatch file_match) {
+  return FindOnHost(name.dos, name.working_directory, file_match);
+}
+
 HostMatch FindOnHost(std::string_view name, FileMatch file_match) {
-  std::optional<std::string> working = HostWorkingDirectory();
-  if (!working) return FindOnHost(ParseDosName(name, std::nullopt), {}, file_match);
-  return FindOnHost(ParseDosName(name, CurrentDirectoryText(*working)), *working, file_match);
+  return FindOnHost(ParseHostName(name), file_match);
+}
+
+std::string FindProgram(std::string_view name) {
+  const HostName given = ParseHostName(name);
+  const std::optional<DosName> completed = CompleteProgramName(given.dos);
+  HostMatch match = FindOnHost(completed ? *completed : given.dos, given.working_directory,
+                               FileMatch::kLetterCaseOnly);
+  const std::string looked_for = match.path;
+  if (match.result != HostMatch::kFound && completed)
+    match = FindOnHost(given, FileMatch::kLetterCaseOnly);
+  if (match.result != HostMatch::kFound)
+    RaiseError(error::kFileNotFound, HostContext(looked_for, ENOENT));
+  const std::string_view last = given.dos.components.back().name;
+  if (!completed && !last.ends_with(".EXE") && !last.ends_with(".COM") && !last.ends_with("."))
+    RaiseError(error::kBadFileMode);
+  return match.path;
 }
 
 }  // namespace setupcnv

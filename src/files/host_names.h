@@ -21,8 +21,20 @@ struct HostMatch {
   Result result = kMissingDirectory;
   // kFound: the host path of the entry. kMissingFile: where to create the
   // file, in the caller's spelling (racesetu.fil stays racesetu.fil).
+  // kMissingDirectory: the host path as far as it was found, and the rest in
+  // the caller's spelling, to say where the directory was looked for.
   std::string path;
 };
+
+// A name normalised against the working directory, and the host path that
+// its working-directory part stands for (empty when there is none).
+struct HostName {
+  DosName dos;
+  std::string working_directory;
+};
+
+// Raises 52, 64 or 68 as the name rules say.
+HostName ParseHostName(std::string_view name);
 
 // How the last component may be matched. A file the program writes, or
 // starts, must be the file of that name in some letter case: a look-alike
@@ -31,10 +43,19 @@ enum class FileMatch { kShortFormToo, kLetterCaseOnly };
 
 // Normalises `name` first (raising 52, 64 or 68 as the name rules say).
 HostMatch FindOnHost(std::string_view name, FileMatch file_match = FileMatch::kShortFormToo);
+HostMatch FindOnHost(const HostName& name, FileMatch file_match = FileMatch::kShortFormToo);
 
 // `working_directory` is the host path that `name`'s working-directory part
 // stands for.
 HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
                      FileMatch file_match = FileMatch::kShortFormToo);
+
+// The host path of the main program `name`: the name completed with ".EXE"
+// when it has no extension, found in any letter case and never by its short
+// form, which would start a look-alike such as flngwrks.exe~. For a name so
+// completed, a host file of the bare name serves too, as Linux programs carry
+// no extension. Raises 53 when neither is there, and 54 for a name given with
+// an extension other than .EXE or .COM (a final dot is let through).
+std::string FindProgram(std::string_view name);
 
 }  // namespace setupcnv

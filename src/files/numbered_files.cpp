@@ -12,7 +12,6 @@
 #include "errors/error_scope.h"
 #include "errors/quoted_text.h"
 #include "errors/run_error.h"
-#include "files/current_directory.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
@@ -92,13 +91,10 @@ FileTable::~FileTable() = default;
 
 void FileTable::OpenFile(std::string_view name, int number, int record_length, int mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
-  std::optional<std::string> working = HostWorkingDirectory();
-  std::optional<std::string> current_directory;
-  if (working) current_directory = CurrentDirectoryText(*working);
-  DosName dos_name = [&] {
+  HostName host_name = [&] {
     // A name the rules refuse has no host path to show: the error names it as given.
     ErrorScope given([&] { return QuotedText(name); });
-    return ParseDosName(name, current_directory);
+    return ParseHostName(name);
   }();
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
@@ -108,12 +104,11 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
     RaiseError(error::kBadFileMode);
 
   // A record file may be written, so a look-alike must never stand in for it.
-  HostMatch match = FindOnHost(
-      dos_name, working ? *working : std::string(),
-      mode == file_mode::kTextInput ? FileMatch::kShortFormToo : FileMatch::kLetterCaseOnly);
-  // No host path can be had for a directory that is not there: the error names the DOS path.
+  HostMatch match =
+      FindOnHost(host_name, mode == file_mode::kTextInput ? FileMatch::kShortFormToo
+                                                          : FileMatch::kLetterCaseOnly);
   if (match.result == HostMatch::kMissingDirectory)
-    RaiseError(error::kPathNotFound, HostContext(dos_name.text, ENOENT));
+    RaiseError(error::kPathNotFound, HostContext(match.path, ENOENT));
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
@@ -136,7 +131,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
       entry->writable = record.writable;
       entry->write_refusal = record.write_refusal;
     }
-    entry->name = std::move(dos_name.text);
+    entry->name = std::move(host_name.dos.text);
   } catch (const std::bad_alloc&) {
     RaiseError(error::kOutOfMemory);
   }

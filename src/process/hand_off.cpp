@@ -7,13 +7,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/run_error.h"
-#include "files/current_directory.h"
-#include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
 #include "process/exec_failure.h"
@@ -22,45 +19,7 @@
 namespace setupcnv {
 namespace {
 
-constexpr std::size_t kLongestProgramName = 128;
 constexpr int kNoMemoryExitCode = 8;
-
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-std::string_view LastComponent(std::string_view name) {
-  return name.substr(name.find_last_of('\\') + 1);
-}
-
-// The host file of the main program: the normalised name (".EXE" completed),
-// found in any letter case and never by its short form, which would start a
-// look-alike such as flngwrks.exe~; for a name given without an extension, a
-// host file of that bare name serves too, as Linux programs carry none.
-std::string FindProgram(std::string_view name) {
-  std::optional<std::string> working = HostWorkingDirectory();
-  std::optional<std::string> current_directory;
-  if (working) current_directory = CurrentDirectoryText(*working);
-  const DosName parsed = ParseDosName(name, current_directory);
-  std::string normalised = parsed.text;
-  bool completed = LastComponent(normalised).find('.') == std::string_view::npos;
-  if (completed) {
-    normalised += ".EXE";
-    if (parsed.counted_length + 4 > kLongestProgramName) RaiseError(error::kBadFileName);
-  }
-  const std::string host_working = working ? *working : std::string();
-  HostMatch match = FindOnHost(ParseDosName(normalised, current_directory), host_working,
-                               FileMatch::kLetterCaseOnly);
-  const std::string first_path = match.path.empty() ? normalised : match.path;
-  if (match.result != HostMatch::kFound && completed)
-    match = FindOnHost(parsed, host_working, FileMatch::kLetterCaseOnly);
-  if (match.result != HostMatch::kFound)
-    RaiseError(error::kFileNotFound, HostContext(first_path, ENOENT));
-  std::string_view last = LastComponent(normalised);
-  if (!completed && !EndsWith(last, ".EXE") && !EndsWith(last, ".COM") && !EndsWith(last, "."))
-    RaiseError(error::kBadFileMode);
-  return match.path;
-}
 
 // Everything that can be checked before the point of no return, none of it
 // able to block: the kind of file comes from stat, so a FIFO named flngwrks

@@ -6,8 +6,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,12 +86,6 @@ TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
   EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecordLength);
 }
 
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 void LimitFileSize(rlim_t bytes) {
   const rlimit limit{bytes, bytes};
   setrlimit(RLIMIT_FSIZE, &limit);
@@ -129,8 +121,8 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
        "",
        76,
        [](const Workspace& w) {
-         return UpperCase(w.DosPath()) +
-                "\\NO\\RACELINE.FIL: error 76 Path not found (No such file or directory)";
+         return w.HostPath("NO/raceline.fil") +
+                ": error 76 Path not found (No such file or directory)";
        }},
       // A name the rules refuse has no host path: the line shows the name as the program had it.
       {"a typed name the rules refuse",

@@ -172,6 +172,43 @@ TEST(ParseDosNameTest, KeepsTheCallersSpellingAndTheWorkingPart) {
   EXPECT_FALSE(parent.whole_working_directory);
 }
 
+// A program's name is completed before it is looked for, and the completion
+// is held to a limit one below a name's own.
+TEST(CompleteProgramNameTest, PutsOnExeWhereThereIsNoExtension) {
+  struct Case {
+    std::string name;
+    std::string current_directory;
+    std::optional<std::string> completed;  // the text, or nothing when the name is kept
+    int error = 0;
+  };
+  // 120 characters: "\PROG" makes 125, and ".EXE" then 129.
+  const std::string deep = [] {
+    std::string text = "C:";
+    for (int i = 0; i < 12; ++i) text += "\\DDDDDDDD";
+    return text + "\\EEEEEEE.E";
+  }();
+  const Case cases[] = {
+      {"flngwrks", "C:\\home\\al", "C:\\HOME\\AL\\FLNGWRKS.EXE"},
+      {"FLNGWRKS.COM", "C:\\", std::nullopt},
+      {"setup.", "C:\\", std::nullopt},
+      {deep + "\\PRO", "C:\\", deep + "\\PRO.EXE"},  // 128 once completed
+      {deep + "\\PROG", "C:\\", std::nullopt, error::kBadFileName},
+      {"C:\\", "C:\\", std::nullopt, error::kBadFileName},  // the root has no name to complete
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DosName name = ParseDosName(c.name, c.current_directory);
+    std::optional<DosName> completed;
+    EXPECT_EQ(RaisedError([&] { completed = CompleteProgramName(name); }), c.error);
+    if (c.error != 0) continue;
+    ASSERT_EQ(completed.has_value(), c.completed.has_value());
+    if (!completed) continue;
+    EXPECT_EQ(completed->text, *c.completed);
+    EXPECT_EQ(completed->counted_length, name.counted_length + 4);
+    EXPECT_EQ(completed->components.back().spelling, completed->components.back().name);
+  }
+}
+
 TEST(CurrentDirectoryTextTest, IsTheDriveAndTheHostPathWithBackslashes) {
   EXPECT_EQ(CurrentDirectoryText("/"), "C:\\");
   EXPECT_EQ(CurrentDirectoryText("/home/al/.racing"), "C:\\home\\al\\.racing");

@@ -6,8 +6,7 @@
 #include "config/data_files.h"
 #include "errors/error_scope.h"
 #include "errors/quoted_text.h"
-#include "files/current_directory.h"
-#include "files/dos_name.h"
+#include "files/host_names.h"
 
 namespace setupcnv {
 
@@ -15,14 +14,11 @@ std::optional<RunError> ConfigStageError(const ConfigRecord& config) {
   try {
     std::string data_dir;
     BuildDataDir(config, data_dir);
-    const std::optional<std::string> working = HostWorkingDirectory();
-    std::optional<std::string> current_directory;
-    if (working) current_directory = CurrentDirectoryText(*working);
     for (const DataFile& file : kDataFileSet) {
       const std::string name = data_dir + std::string(file.name);
       // Named as the run's own diagnostic names it.
       ErrorScope given([&] { return QuotedText(name); });
-      (void)ParseDosName(name, current_directory);
+      (void)ParseHostName(name);
     }
   } catch (const RunError& error) {
     return error;
