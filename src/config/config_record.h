@@ -9,6 +9,7 @@
 namespace setupcnv {
 
 inline constexpr int kConfigRecordLength = 106;
+inline constexpr std::string_view kConfigFileName = "fwconfig.sys";  // in the working directory
 
 struct ConfigRecord {
   std::array<std::uint8_t, kConfigRecordLength> bytes{};

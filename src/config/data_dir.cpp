@@ -1,6 +1,8 @@
 #include "config/data_dir.h"
 
+#include "errors/quoted_text.h"
 #include "files/current_directory.h"
+#include "files/host_names.h"
 
 namespace setupcnv {
 
@@ -25,6 +27,19 @@ void BuildDataDir(const ConfigRecord& config, std::string_view current_directory
 void BuildDataDir(const ConfigRecord& config, std::string& data_dir) {
   const std::string current_directory = RootDirIsBlank(config) ? CurrentDirectoryText() : "";
   BuildDataDir(config, current_directory, data_dir);
+}
+
+std::string ConfigHostPath() {
+  std::string path = FindOnHost(kConfigFileName, FileMatch::kLetterCaseOnly).path;
+  return path.empty() ? std::string(kConfigFileName) : path;
+}
+
+std::string DataDirOrigin(const ConfigRecord& config, std::string_view config_path) {
+  std::string origin = ShownName(config_path);
+  origin += " (RootDir ";
+  origin += RootDirIsBlank(config) ? "blank" : QuotedText(TrimTrailingSpaces(config.RootDir()));
+  origin.append(", SubDir ").append(QuotedText(TrimTrailingSpaces(config.SubDir()))).append(")");
+  return origin;
 }
 
 }  // namespace setupcnv

@@ -25,4 +25,13 @@ void BuildDataDir(const ConfigRecord& config, std::string_view current_directory
 // a configured root never depends on it (nor fails with it).
 void BuildDataDir(const ConfigRecord& config, std::string& data_dir);
 
+// fwconfig.sys as the host spells it, or where a run would create it.
+std::string ConfigHostPath();
+
+// Where DataDir came from, for an error raised while it is built or its files
+// are opened: `config_path` (from ConfigHostPath) and the fields, as
+// /home/al/fwconfig.sys (RootDir blank, SubDir "95"). The user mends the
+// file, so it is named along with what it holds.
+std::string DataDirOrigin(const ConfigRecord& config, std::string_view config_path);
+
 }  // namespace setupcnv

@@ -5,6 +5,7 @@
 
 #include "config/data_dir.h"
 #include "config/data_files.h"
+#include "errors/error_scope.h"
 #include "errors/run_error.h"
 
 namespace setupcnv {
@@ -13,7 +14,7 @@ namespace {
 void ReadConfigRecord(FileTable& files, ConfigRecord& config) {
   // A missing fwconfig.sys is created here and left behind, empty; its record
   // then reads as zero bytes.
-  files.OpenFile("fwconfig.sys", file_number::kConfig, kConfigRecordLength,
+  files.OpenFile(kConfigFileName, file_number::kConfig, kConfigRecordLength,
                  file_mode::kRecordAccess);
   files.ReadRecord(file_number::kConfig, 1, config.bytes.data(), kConfigRecordLength);
   files.CloseFiles({file_number::kConfig});
@@ -41,8 +42,12 @@ std::int32_t CountSetupRecords(FileTable& files) {
 void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
                 std::int32_t& setup_count) {
   ReadConfigRecord(files, config);
-  BuildDataDir(config, data_dir);
-  OpenDataFiles(files, data_dir);
+  {
+    const std::string config_path = ConfigHostPath();
+    ErrorScope origin([&] { return DataDirOrigin(config, config_path); });
+    BuildDataDir(config, data_dir);
+    OpenDataFiles(files, data_dir);
+  }
   // Held from before the count to the closing, so that runs at the same time
   // append one after the other instead of over each other's records.
   files.LockFile(file_number::kRaceSetup, kRaceSetupLockPatience);

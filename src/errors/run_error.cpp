@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "errors/error_scope.h"
+#include "errors/quoted_text.h"
 
 namespace setupcnv {
 namespace {
@@ -78,12 +79,13 @@ void RaiseError(int number, ErrorContext context, SourcePoint where) {
 std::string DiagnosticLine(const RunError& error) {
   const ErrorContext& context = error.context();
   if (context.empty()) return {};
-  std::string line = context.where;
+  std::string line = EscapedControls(context.where);
   if (!line.empty()) line += ": ";
   line.append("error ").append(std::to_string(error.number()));
   if (std::string_view text = ErrorText(error.number()); !text.empty())
     line.append(" ").append(text);
-  if (!context.reason.empty()) line.append(" (").append(context.reason).append(")");
+  if (!context.reason.empty())
+    line.append(" (").append(EscapedControls(context.reason)).append(")");
   return line;
 }
 

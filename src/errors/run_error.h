@@ -65,6 +65,9 @@ struct ErrorLocation {
 struct ErrorContext {
   std::string where;
   std::string reason;
+  // The host path the error concerns, as the host has it (not for showing
+  // raw): what a message other than the diagnostic line is made from.
+  std::string host_path{};
   bool empty() const { return where.empty() && reason.empty(); }
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "errors/quoted_text.h"
 #include "errors/run_error.h"
 
 namespace setupcnv {
@@ -67,7 +68,8 @@ void RaiseHostError(int errno_value, HostCall call, std::string_view path, Sourc
 
 ErrorContext HostContext(std::string_view path, int errno_value) {
   ErrorContext context;
-  context.where = path;
+  if (!path.empty()) context.where = ShownName(path);
+  context.host_path = path;
   if (errno_value != 0) context.reason = std::strerror(errno_value);
   return context;
 }

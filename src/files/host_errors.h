@@ -22,7 +22,8 @@ int HostErrorNumber(int errno_value, HostCall call);
 [[noreturn]] void RaiseHostError(int errno_value, HostCall call, std::string_view path,
                                  SourcePoint where = SourcePoint::Here());
 
-// The host path and strerror's text for `errno_value` (none for 0), for an error's context.
+// The host path (as ShownName shows it) and strerror's text for `errno_value`
+// (none for 0), for an error's context.
 ErrorContext HostContext(std::string_view path, int errno_value);
 
 // The host path of an open descriptor as the host knows it; empty when it will not say.

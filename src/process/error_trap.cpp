@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "errors/quoted_text.h"
 #include "errors/run_error.h"
 #include "process/hand_off.h"
 #include "process/process_end.h"
@@ -19,6 +20,7 @@ namespace {
 struct TrapState {
   std::int16_t error_number = 0;
   std::string diagnostic;  // DiagnosticLine of the error
+  std::string not_found;   // for error 53, NotFoundLine of the error
 };
 
 constexpr std::string_view kErrorLead = "Error ";
@@ -31,6 +33,20 @@ void WriteDiagnostic(const Process& process, std::string_view diagnostic) {
   std::string line(diagnostic);
   line += '\n';
   WriteAll(STDERR_FILENO, line);
+}
+
+// A missing setup file hands off at once without a word on the screen; a
+// batch user is told that nothing was converted, and where the file was
+// looked for.
+std::string NotFoundLine(const ErrorContext& context) {
+  const std::string_view path = context.host_path;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "setupcnv: not found; nothing converted";
+  const std::string_view directory = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  std::string line = "setupcnv: ";
+  line.append(ShownName(path.substr(slash + 1))).append(": not found in ");
+  line.append(ShownName(directory)).append("; nothing converted");
+  return line;
 }
 
 void ShowErrorLine(Process& process, const TrapState& trap) {
@@ -52,6 +68,7 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
 
 [[noreturn]] void ErrorTrap(Process& process, TrapState& trap) {
   if (trap.error_number == error::kFileNotFound) {
+    WriteDiagnostic(process, trap.not_found);
     process.files.CloseFiles();
     HandOff(process, kMainProgram);
   }
@@ -65,13 +82,19 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
 
 void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
   TrapState trap;  // armed: ErrorNumber 0, not in the trap
+  // Before the run's end a missing file is the setup file, the one file the
+  // run does not create; after it, the main program.
+  bool run_ended = false;
   try {
     try {
       run();
+      run_ended = true;
       HandOff(process, kMainProgram);
     } catch (const RunError& error) {
       trap.error_number = static_cast<std::int16_t>(error.number());
       trap.diagnostic = DiagnosticLine(error);
+      if (error.number() == error::kFileNotFound && !run_ended)
+        trap.not_found = NotFoundLine(error.context());
       ErrorTrap(process, trap);
     }
   } catch (const RunError& error) {

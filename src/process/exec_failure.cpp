@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "errors/quoted_text.h"
+
 namespace setupcnv {
 namespace {
 
@@ -26,29 +28,16 @@ std::string Interpreter(const std::string& path) {
   return std::string(line.substr(0, line.find_first_of(" \t\n")));
 }
 
-// A CR left by a DOS editor is part of the name to the host, and invisible.
-std::string Shown(std::string_view name) {
-  std::string shown;
-  for (const char c : name) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 }  // namespace
 
 std::string ExecFailureLine(const std::string& path, int reason) {
-  std::string line = path;
+  std::string line = ShownName(path);
   line.append(": cannot be started (").append(std::strerror(reason));
   const std::string interpreter = Interpreter(path);
   if (!interpreter.empty()) {
     struct stat status;
     const bool missing = stat(interpreter.c_str(), &status) != 0;
-    line.append(": its #! interpreter ").append(Shown(interpreter));
+    line.append(": its #! interpreter ").append(ShownName(interpreter));
     if (missing) line.append(" is missing");
   }
   line.append(")\n");

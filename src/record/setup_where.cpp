@@ -5,7 +5,7 @@
 namespace setupcnv {
 
 std::string SetupLineWhere(std::string_view file_name, std::int64_t line_number) {
-  std::string where(file_name);
+  std::string where = ShownName(file_name);
   where.append(":").append(std::to_string(line_number));
   return where;
 }

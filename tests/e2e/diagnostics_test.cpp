@@ -86,6 +86,19 @@ TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
   EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecordLength);
 }
 
+// A DOS name as a message quotes it, where a backslash always starts an escape.
+std::string Quoted(const std::string& dos_name) {
+  std::string quoted = "\"";
+  for (const char c : dos_name) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// What an error about the data files is put after: the fwconfig.sys that named
+// their directory, and the two fields it was made of (RootDir quoted, or blank).
+std::string Origin(const Workspace& w, const std::string& root_dir, const std::string& sub_dir) {
+  return w.HostPath("fwconfig.sys") + " (RootDir " + root_dir + ", SubDir \"" + sub_dir + "\"): ";
+}
+
 void LimitFileSize(rlim_t bytes) {
   const rlimit limit{bytes, bytes};
   setrlimit(RLIMIT_FSIZE, &limit);
@@ -113,7 +126,8 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
        "",
        75,
        [](const Workspace& w) {
-         return w.HostPath("racesetu.fil") + ": error 75 Path/File access error (Is a directory)";
+         return Origin(w, "blank", "") + w.HostPath("racesetu.fil") +
+                ": error 75 Path/File access error (Is a directory)";
        }},
       {"missing data directory",
        [](const Workspace& w) { w.WriteConfig(w.DosPath() + "\\", "NO"); },
@@ -121,7 +135,7 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
        "",
        76,
        [](const Workspace& w) {
-         return w.HostPath("NO/raceline.fil") +
+         return Origin(w, Quoted(w.DosPath() + "\\"), "NO") + w.HostPath("NO/raceline.fil") +
                 ": error 76 Path not found (No such file or directory)";
        }},
       // A name the rules refuse has no host path: the line shows the name as the program had it.
@@ -137,7 +151,8 @@ TEST(DiagnosticsFileTest, FileErrorNamesHostPathAndReason) {
        "",
        64,
        [](const Workspace& w) {
-         return "\"" + w.DosPath() + "\\A+\\raceline.fil\": error 64 Bad file name";
+         return Origin(w, Quoted(w.DosPath() + "\\"), "A+") +
+                Quoted(w.DosPath() + "\\A+\\raceline.fil") + ": error 64 Bad file name";
        }},
   };
   for (const Case& c : cases) {
@@ -199,7 +214,7 @@ TEST_F(DiagnosticsTest, MainProgramThatCannotStartIsNamedWithTheHostsReason) {
        [](const Workspace& w) {
          return w.HostPath("flngwrks") +
                 ": cannot be started (No such file or directory: its #! interpreter "
-                "/bin/sh\\r is missing)\n";
+                "\"/bin/sh\\x0D\" is missing)\n";
        },
        late_report},
       {"no main program", "", 0,

@@ -56,7 +56,7 @@ const std::string kNoConfigNotes =
       for (int i = 0; i < 22; ++i) zeros += "\\x00";
       return zeros;
     }() +
-    "\\raceline.fil\": error 64 Bad file name\n";
+    "\\\\raceline.fil\": error 64 Bad file name\n";
 
 using Result = testing::ToolResult;
 
