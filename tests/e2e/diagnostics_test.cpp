@@ -68,6 +68,16 @@ TEST_F(DiagnosticsTest, ConversionErrorNamesFileLineColumnsAndText) {
   }
 }
 
+// A missing setup file ends the run at once, into the main program, with
+// nothing on the screen; a batch user still learns that nothing was converted.
+TEST_F(DiagnosticsTest, MissingSetupFileSaysNothingWasConverted) {
+  HeadlessOutcome outcome = RunHeadless(workspace_, Keys("NOSUCH.TXT\n"));
+  EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            "setupcnv: NOSUCH.TXT: not found in " + workspace_.path() + "; nothing converted\n");
+  EXPECT_EQ(workspace_.Read("racesetu.fil"), "");
+}
+
 // setupchk reads and converts as the run does, so its report line for the line
 // that stops a run is the run's own diagnostic, and its count of records is
 // what the run appends.
