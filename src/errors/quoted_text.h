@@ -1,8 +1,8 @@
 #pragma once
 // Text from a file, a user or the host, shown inside a message so that it can
 // never drive a terminal and shows what an eye would miss. Inside quotes a
-// backslash always starts an escape, so a DOS name's own separators are
-// doubled there and never read as one (C:\\RACING, not C:\RACING with a \R).
+// backslash always starts an escape, so a DOS name's separators are doubled
+// there: "\\x\\raceline.fil" can never be read as holding a carriage return.
 
 #include <string>
 #include <string_view>

@@ -81,7 +81,7 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
 }  // namespace
 
 void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
-  TrapState trap;  // armed: ErrorNumber 0, not in the trap
+  TrapState trap;  // armed: error_number 0, not in the trap
   // Before the run's end a missing file is the setup file, the one file the
   // run does not create; after it, the main program.
   bool run_ended = false;
