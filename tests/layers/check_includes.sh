@@ -14,7 +14,7 @@ declare -A allowed=(
   [files]="files errors"
   [charset]="charset"
   [errors]="errors"
-  [tools]="record config files charset errors"
+  [tools]="common record config files charset errors"
 )
 
 status=0
