@@ -11,14 +11,14 @@ namespace {
 // Asked once, without changing the process's locale: the tools' other code reads bytes by
 // fixed rules that a locale must not bend.
 bool LocaleIsUtf8() {
-  static const bool utf8 = [] {
+  static const bool kUtf8 = [] {
     locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr);
     if (locale == nullptr) return false;  // an unknown locale: the C locale's ASCII
     const bool is_utf8 = std::string_view(nl_langinfo_l(CODESET, locale)) == "UTF-8";
     freelocale(locale);
     return is_utf8;
   }();
-  return utf8;
+  return kUtf8;
 }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }

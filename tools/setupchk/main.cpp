@@ -134,7 +134,7 @@ std::string SummaryLine(const std::string& name, const CheckSummary& summary) {
 int Main(int argc, char** argv) {
   const std::variant<Options, int> parsed = ParseOptions(argc, argv);
   if (const int* done = std::get_if<int>(&parsed)) return kTool.Finish(*done);
-  const Options& options = std::get<Options>(parsed);
+  const Options& options = *std::get_if<Options>(&parsed);
   const std::string name = ShownName(options.setup_file);
 
   const ConfigInput config = ReadConfigFile(options.config);
