@@ -108,6 +108,8 @@ TEST(ToolCliTest, HelpAndVersion) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: " + tool + " [OPTION]...")) << help.out;
     EXPECT_EQ(help.err, "");
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
     EXPECT_EQ(RunTool(dir, tool, "-h").out, help.out);
     // The first of the two is answered; what follows it is not looked at.
     EXPECT_EQ(RunTool(dir, tool, "--help --bogus").out, help.out);
