@@ -17,7 +17,7 @@ declare -A allowed=(
   [files]="files errors"
   [charset]="charset"
   [errors]="errors"
-  [tools]="record config files charset errors"
+  [tools]="common record config files charset errors"
 )
 
 # The layer of a path under src/ (or of an include, which names one from src/): its first

@@ -60,9 +60,10 @@ TEST_F(RsdumpTest, ListsRecordsInEachFormat) {
   ASSERT_EQ(kSecond.size(), 253u);
   const std::string path = Write("racesetu.fil", kFirst + kSecond);
   const std::string heading =
-      "Record,RaceLabel,RaceNumber,LineCode1,LineCode2,ConfigCode,Name1,Name2,Name3,Name4,"
-      "Name5,Name6,Name7,Name8,Name9,SetupStamp\n";
+      "Record,RaceLabel,LineCode1,LineCode2,ConfigCode,Name1,Name2,Name3,Name4,Name5,Name6,"
+      "Name7,Name8,Name9,NameMarks,RaceNumber,ZeroWord,SetupStamp\n";
   const std::string blank = "\"" + kBlankName + "\"";
+  const std::string marks = "\"" + std::string(9, ' ') + "\"";
   struct Case {
     std::string options;
     std::string out;
@@ -86,20 +87,21 @@ TEST_F(RsdumpTest, ListsRecordsInEachFormat) {
            "\n"
            "2 records\n"},
       // CSV without the blanks that pad the texts, quoted only where CSV needs it.
-      {"--csv", heading + "1,Newmkt 8,12,A,b2,Y,\"SMITH, JOHN\",\"O\"\"BRIEN\"," + kPcCharacters +
+      {"--csv", heading + "1,Newmkt 8,A,b2,Y,\"SMITH, JOHN\",\"O\"\"BRIEN\"," + kPcCharacters +
                     "," + kSmiley +
-                    ",,,,,,-2\n"
-                    "2,Ascot,-3,,12,X,,,,,,,,,,1996\n"},
+                    ",,,,,,,12,0,-2\n"
+                    "2,Ascot,,12,X,,,,,,,,,,,-3,0,1996\n"},
       // Raw CSV keeps every byte; blanks at the ends are quoted.
-      {"--csv --raw", heading +
-                          "1,\"Newmkt 8  \",12,\"A \",b2,\"Y \",\"SMITH, JOHN         \","
-                          "\"O\"\"BRIEN             \",\"\x80\xE9\\X                \","
-                          "\"\x01                   \"," +
-                          blank + "," + blank + "," + blank + "," + blank + "," + blank +
-                          ",-2\n"
-                          "2,\"Ascot     \",-3,\"  \",12,\"X \"," +
-                          blank + "," + blank + "," + blank + "," + blank + "," + blank + "," +
-                          blank + "," + blank + "," + blank + "," + blank + ",1996\n"},
+      {"--csv --raw",
+       heading +
+           "1,\"Newmkt 8  \",\"A \",b2,\"Y \",\"SMITH, JOHN         \","
+           "\"O\"\"BRIEN             \",\"\x80\xE9\\X                \","
+           "\"\x01                   \"," +
+           blank + "," + blank + "," + blank + "," + blank + "," + blank + "," + marks +
+           ",12,0,-2\n"
+           "2,\"Ascot     \",\"  \",12,\"X \"," +
+           blank + "," + blank + "," + blank + "," + blank + "," + blank + "," + blank + "," +
+           blank + "," + blank + "," + blank + "," + marks + ",-3,0,1996\n"},
       // JSON Lines: every field but the zero fills, in record order.
       {"--json",
        "{\"Record\":1,\"RaceLabel\":\"Newmkt 8\",\"LineCode1\":\"A\",\"LineCode2\":\"b2\","
@@ -161,7 +163,7 @@ TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
   const std::string path = Write("racesetu.fil", kFirst + kSecond + std::string(100, 'x'));
   for (const std::string_view options : {"", "--wide", "--csv", "--json"}) {
     const Result result = Run(std::string(options).append(" ").append(path));
-    EXPECT_EQ(result.exit_code, 2) << options;
+    EXPECT_EQ(result.exit_code, 1) << options;
     EXPECT_NE(result.out.find("Newmkt 8"), std::string::npos) << options;
     EXPECT_NE(result.out.find("Ascot"), std::string::npos) << options;
     EXPECT_NE(result.err.find("100 bytes of an incomplete record follow the 2 whole records"),
@@ -180,18 +182,18 @@ TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
 TEST_F(RsdumpTest, HelpListsEveryOptionAndExitCode) {
   const Result result = Run("--help");
   EXPECT_EQ(result.exit_code, 0);
-  for (const char* text : {"usage: rsdump", "--wide", "--csv", "--json", "--raw", "--help",
-                           "code page 437", "\n  0 ", "\n  1 ", "\n  2 ", "\n  64 "}) {
+  for (const char* text : {"Usage: rsdump", "--wide", "--csv", "--json", "--raw", "--help",
+                           "code page 437", "\n  0 ", "\n  1 ", "\n  2 "}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(result.err, "");
   // One listing at a time.
-  EXPECT_EQ(Run("--csv --json " + Write("racesetu.fil", kFirst)).exit_code, 64);
+  EXPECT_EQ(Run("--csv --json " + Write("racesetu.fil", kFirst)).exit_code, 2);
 }
 
 TEST_F(RsdumpTest, MissingFileAndUsageErrors) {
   const Result missing = Run(dir_.HostPath("nothere"));
-  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.exit_code, 2);
   EXPECT_NE(missing.err.find(dir_.HostPath("nothere")), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out, "");
 
@@ -199,8 +201,9 @@ TEST_F(RsdumpTest, MissingFileAndUsageErrors) {
   for (const std::string& arguments :
        {""s, "--tsv " + path, std::string(path).append(" ").append(path)}) {
     const Result usage = Run(arguments);
-    EXPECT_EQ(usage.exit_code, 64) << arguments;
-    EXPECT_EQ(usage.err.rfind("usage: rsdump", 0), 0u) << arguments;
+    EXPECT_EQ(usage.exit_code, 2) << arguments;
+    EXPECT_EQ(usage.err.rfind("rsdump: ", 0), 0u) << arguments;
+    EXPECT_TRUE(usage.err.ends_with("\nTry 'rsdump --help' for more information.\n")) << usage.err;
   }
 }
 

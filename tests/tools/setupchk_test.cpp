@@ -221,9 +221,9 @@ TEST_F(SetupchkTest, UsageAndUnreadableFilesExitWithTwo) {
       {"NOTHERE.TXT", "setupchk: NOTHERE.TXT: No such file or directory\n"},
       {"--config nothere.sys", "setupchk: nothere.sys: No such file or directory\n"},
       {". ", "setupchk: .: Is a directory\n"},
-      {"--verbose", "usage: setupchk"},
-      {"SETUP.TXT SETUP.TXT", "usage: setupchk"},
-      {"--config", "usage: setupchk"},
+      {"--verbose", "setupchk: unrecognized option '--verbose'\n"},
+      {"SETUP.TXT SETUP.TXT", "setupchk: extra operand 'SETUP.TXT'\n"},
+      {"--config", "setupchk: option '--config' requires an argument\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -234,7 +234,7 @@ TEST_F(SetupchkTest, UsageAndUnreadableFilesExitWithTwo) {
   }
   const Result help = Run("--help");
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* option : {"--config FILE", "--strict", "--quiet", "--help", "Exit codes: 0"})
+  for (const char* option : {"--config=FILE", "--strict", "--quiet", "--help", "Exit codes:\n  0"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

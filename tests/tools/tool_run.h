@@ -20,15 +20,31 @@ struct ToolResult {
   std::string err;
 };
 
-// `tool` is its name in the build tree's tools/; `arguments` go to it through the shell.
-inline ToolResult RunTool(const ScratchDirectory& dir, const std::string& tool,
-                          const std::string& arguments) {
-  const std::string binary = BinaryPath("tools/" + tool);
+struct ToolRunOptions {
+  // Assignments put before the command, as "LC_ALL=C.UTF-8".
+  std::string environment;
+  // Where standard output goes, in the shell's words; empty: the file that ToolResult::out
+  // reads.
+  std::string output;
+};
+
+// The tool's path in the build tree, `tool` being its name in tools/.
+inline std::string ToolPath(const std::string& tool) {
+  std::string binary = BinaryPath("tools/" + tool);
   if (!std::filesystem::exists(binary)) ADD_FAILURE() << binary << " is not built";
-  const std::string command = "cd " + dir.path() + " && " + binary + " " + arguments + " >" +
-                              dir.HostPath("out") + " 2>" + dir.HostPath("err");
+  return binary;
+}
+
+// `arguments` go to the tool through the shell, so they may hold redirections of the input.
+inline ToolResult RunTool(const ScratchDirectory& dir, const std::string& tool,
+                          const std::string& arguments, const ToolRunOptions& how = {}) {
+  std::filesystem::remove(dir.HostPath("out"));
+  const std::string output = how.output.empty() ? ">" + dir.HostPath("out") : how.output;
+  const std::string command = "cd " + dir.path() + " && " + how.environment + " " + ToolPath(tool) +
+                              " " + arguments + " " + output + " 2>" + dir.HostPath("err");
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("out"), dir.Read("err")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Exists("out") ? dir.Read("out") : "",
+          dir.Read("err")};
 }
 
 }  // namespace setupcnv::testing

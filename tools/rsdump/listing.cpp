@@ -1,30 +1,40 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "charset/cp437.h"
+#include "common/escaped_text.h"
 
 namespace setupcnv {
 namespace {
 
-// The fields a person or a CSV reader wants, in the order that reads best; the zero fills and
-// the always-blank marks are left to --json.
-constexpr SetupField kShownFields[] = {
-    SetupField::kRaceLabel, SetupField::kRaceNumber, SetupField::kLineCode1,
-    SetupField::kLineCode2, SetupField::kConfigCode, SetupField::kName1,
-    SetupField::kName2,     SetupField::kName3,      SetupField::kName4,
-    SetupField::kName5,     SetupField::kName6,      SetupField::kName7,
-    SetupField::kName8,     SetupField::kName9,      SetupField::kSetupStamp,
-};
+// The fields of the wide, CSV and JSON listings: every one but the zero fills, in the order of
+// the record, so that a script reads the same columns from any of them.
+constexpr auto kListedFields = [] {
+  std::array<SetupField, kRaceSetupLayout.size()> fields{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < kRaceSetupLayout.size(); ++i)
+    if (kRaceSetupLayout[i].kind != FieldKind::kZeroBytes) fields[count++] = SetupField(i);
+  return std::pair(fields, count);
+}();
+constexpr std::span<const SetupField> kShownFields(kListedFields.first.data(),
+                                                   kListedFields.second);
 constexpr std::string_view kRecordHeading = "Record";
 
 bool IsNumber(SetupField field) { return LayoutOf(field).kind == FieldKind::kInt16; }
 
 // A field as shown, and how many terminal columns it takes: one per byte, since every byte
-// becomes one glyph.
+// becomes one glyph, or is a byte of printable ASCII.
 struct Cell {
+  static Cell Of(std::string ascii) {
+    const std::size_t width = ascii.size();
+    return {std::move(ascii), width};
+  }
+
   std::string text;
   std::size_t width = 0;
 };
@@ -35,14 +45,11 @@ std::string_view StoredText(const RaceSetupRecord& record, SetupField field, boo
   return bytes;
 }
 
-Cell Shown(const RaceSetupRecord& record, SetupField field, bool raw) {
-  if (IsNumber(field)) {
-    std::string number = std::to_string(ReadInt16(record, field));
-    const std::size_t width = number.size();
-    return {std::move(number), width};
-  }
-  const std::string_view bytes = StoredText(record, field, raw);
-  return {raw ? std::string(bytes) : Cp437ToUtf8(bytes), bytes.size()};
+Cell Shown(const RaceSetupRecord& record, SetupField field, const ListingOptions& options) {
+  if (IsNumber(field)) return Cell::Of(std::to_string(ReadInt16(record, field)));
+  const std::string_view bytes = StoredText(record, field, options.raw);
+  if (!options.raw) return {Cp437ToUtf8(bytes), bytes.size()};
+  return Cell::Of(options.escape_raw ? EscapedBytes(bytes) : std::string(bytes));
 }
 
 void AppendPadded(std::string& out, const Cell& cell, std::size_t width, bool right) {
@@ -53,7 +60,7 @@ void AppendPadded(std::string& out, const Cell& cell, std::size_t width, bool ri
 }
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
-  AppendPadded(out, Cell{std::string(text), text.size()}, width, right);
+  AppendPadded(out, Cell::Of(std::string(text)), width, right);
 }
 
 // Lines are built with padding after every field; what pads the last one goes.
@@ -67,10 +74,11 @@ std::string Count(std::int32_t count) {
 }
 
 // Record N: the codes and numbers on one line, then the nine names three to a line, each in
-// the 20 columns of its field. At most 80 columns, whatever the bytes.
+// the 20 columns of its field. At most 80 columns, whatever the bytes, but for raw texts
+// escaped for a terminal.
 class BlockListing final : public Listing {
  public:
-  explicit BlockListing(bool raw) : raw_(raw) {}
+  explicit BlockListing(const ListingOptions& options) : options_(options) {}
 
   std::string Record(std::int32_t number, const RaceSetupRecord& record) override {
     std::string out = "Record " + std::to_string(number) + "  ";
@@ -106,18 +114,18 @@ class BlockListing final : public Listing {
              const RaceSetupRecord& record) const {
     out += label;
     const bool number = IsNumber(field);
-    AppendPadded(out, Shown(record, field, raw_),
+    AppendPadded(out, Shown(record, field, options_),
                  number ? kNumberWidth : static_cast<std::size_t>(LayoutOf(field).width), number);
   }
 
-  bool raw_;
+  ListingOptions options_;
 };
 
 // One row per record with every shown field in a column of its own: wider than a terminal,
 // for a pager or a file.
 class WideListing final : public Listing {
  public:
-  explicit WideListing(bool raw) : raw_(raw) {}
+  explicit WideListing(const ListingOptions& options) : options_(options) {}
 
   std::string Heading() override {
     std::string out;
@@ -135,7 +143,7 @@ class WideListing final : public Listing {
     AppendPadded(out, std::to_string(number), kRecordColumnWidth, true);
     for (const SetupField field : kShownFields) {
       out += "  ";
-      AppendPadded(out, Shown(record, field, raw_), ColumnWidth(field), IsNumber(field));
+      AppendPadded(out, Shown(record, field, options_), ColumnWidth(field), IsNumber(field));
     }
     EndLine(out);
     return out;
@@ -153,12 +161,12 @@ class WideListing final : public Listing {
     return std::max(layout.name.size(), value_width);
   }
 
-  bool raw_;
+  ListingOptions options_;
 };
 
 class CsvListing final : public Listing {
  public:
-  explicit CsvListing(bool raw) : raw_(raw) {}
+  explicit CsvListing(const ListingOptions& options) : options_(options) {}
 
   std::string Heading() override {
     std::string out(kRecordHeading);
@@ -171,7 +179,7 @@ class CsvListing final : public Listing {
     std::string out = std::to_string(number);
     for (const SetupField field : kShownFields) {
       out += ',';
-      AppendField(out, Shown(record, field, raw_).text);
+      AppendField(out, Shown(record, field, options_).text);
     }
     out += '\n';
     return out;
@@ -194,22 +202,19 @@ class CsvListing final : public Listing {
     out += '"';
   }
 
-  bool raw_;
+  ListingOptions options_;
 };
 
-// One object a line, every field but the zero fills, in record order.
+// One object a line.
 class JsonListing final : public Listing {
  public:
   explicit JsonListing(bool raw) : raw_(raw) {}
 
   std::string Record(std::int32_t number, const RaceSetupRecord& record) override {
     std::string out = "{\"" + std::string(kRecordHeading) + "\":" + std::to_string(number);
-    for (std::size_t i = 0; i < kRaceSetupLayout.size(); ++i) {
-      const auto field = static_cast<SetupField>(i);
-      const RecordField& layout = kRaceSetupLayout[i];
-      if (layout.kind == FieldKind::kZeroBytes) continue;
+    for (const SetupField field : kShownFields) {
       out += ",\"";
-      out += layout.name;
+      out += LayoutOf(field).name;
       out += "\":";
       if (IsNumber(field)) {
         out += std::to_string(ReadInt16(record, field));
@@ -250,15 +255,15 @@ class JsonListing final : public Listing {
 std::unique_ptr<Listing> MakeListing(const ListingOptions& options) {
   switch (options.format) {
     case ListingFormat::kWide:
-      return std::make_unique<WideListing>(options.raw);
+      return std::make_unique<WideListing>(options);
     case ListingFormat::kCsv:
-      return std::make_unique<CsvListing>(options.raw);
+      return std::make_unique<CsvListing>(options);
     case ListingFormat::kJson:
       return std::make_unique<JsonListing>(options.raw);
     case ListingFormat::kBlocks:
       break;
   }
-  return std::make_unique<BlockListing>(options.raw);
+  return std::make_unique<BlockListing>(options);
 }
 
 }  // namespace setupcnv

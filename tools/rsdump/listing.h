@@ -1,7 +1,8 @@
 #pragma once
 // The four ways rsdump lists records: short blocks that fit an 80-column terminal, one wide
-// row per record, CSV and JSON Lines. Each listing is fed one record at a time and gives back
-// the text to print; nothing here touches a file.
+// row per record, CSV and JSON Lines; the last three give the same fields in the same order. Each
+// listing is fed one record at a time and gives back the text to print; nothing here touches a
+// file.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,9 @@ struct ListingOptions {
   // Texts as stored: every byte, the padding included, not translated. Otherwise the blanks
   // that pad a text field are dropped and every byte shows as its code page 437 glyph.
   bool raw = false;
+  // Raw texts with the bytes outside printable ASCII written as \xHH, for a terminal, which
+  // would act on the control bytes among them. JSON escapes them always.
+  bool escape_raw = false;
 };
 
 class Listing {

@@ -1,6 +1,8 @@
 // rsdump: lists the race set-up records of a racesetu.fil, so that a converted file can be
 // checked by eye, in a terminal, or by a script.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,114 +10,111 @@
 #include <string>
 #include <string_view>
 
+#include "common/escaped_text.h"
+#include "common/tool.h"
 #include "listing.h"
 #include "record/setup_record.h"
 
 namespace setupcnv {
 namespace {
 
-constexpr int kExitReadFailed = 1;
-constexpr int kExitIncompleteRecord = 2;
-constexpr int kExitUsage = 64;
-
-constexpr std::string_view kUsage =
-    "usage: rsdump [--wide | --csv | --json] [--raw] RACESETU.FIL\n";
-
 constexpr std::string_view kHelp =
-    "Lists the race set-up records of a racesetu.fil, 253 bytes each, numbered from 1.\n"
+    "Usage: rsdump [OPTION]... FILE\n"
+    "List the race set-up records of FILE, a racesetu.fil: 253 bytes each,\n"
+    "numbered from 1. With FILE -, read standard input.\n"
     "\n"
-    "  (no option)  one short block per record, at most 80 columns wide, then the count\n"
-    "  --wide       one row per record, every field in a column of its own, then the count\n"
-    "  --csv        CSV with a heading row, for spreadsheets\n"
-    "  --json       JSON Lines: one object per record, every field but the zero fills\n"
-    "  --raw        texts exactly as stored: every byte, the padding included, untranslated\n"
-    "               (in JSON each byte becomes the code point of the same number)\n"
-    "  --help       this text\n"
+    "With no option, one short block per record, at most 80 columns wide,\n"
+    "then the count.\n"
+    "      --wide     one row per record, a column for each field, then the count\n"
+    "      --csv      CSV with a heading row, for spreadsheets\n"
+    "      --json     JSON Lines: one object per record\n"
+    "      --raw      texts exactly as stored: every byte, the padding included,\n"
+    "                 not translated; in JSON each byte becomes the code point of\n"
+    "                 the same number; on a terminal, bytes outside printable\n"
+    "                 ASCII show as \\xHH\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
     "\n"
-    "Without --raw the blanks that pad a text field are dropped and every byte shows as its\n"
-    "code page 437 glyph, written in UTF-8.\n"
+    "--wide, --csv and --json give the same fields, every one but the zero\n"
+    "fills, in the order of the record. Without --raw the blanks that pad a\n"
+    "text field are dropped and every byte shows as its code page 437 glyph,\n"
+    "written in UTF-8.\n"
     "\n"
     "Exit codes:\n"
-    "  0   every record listed\n"
-    "  1   the file cannot be read\n"
-    "  2   the file ends in an incomplete record; the whole records before it are listed\n"
-    "  64  bad usage\n";
+    "  0  every record listed\n"
+    "  1  the file ends in an incomplete record; the records before it are listed\n"
+    "  2  bad usage, a file that cannot be read, or output that cannot be written\n";
 
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+constexpr std::string_view kStandardInput = "-";
 
-int Dump(const char* path, const ListingOptions& options) {
-  std::FILE* file = std::fopen(path, "rb");
+enum OptionId { kWide = 256, kCsv, kJson, kRaw };
+
+constexpr ToolOption kOptions[] = {
+    {"wide", false, kWide},
+    {"csv", false, kCsv},
+    {"json", false, kJson},
+    {"raw", false, kRaw},
+};
+
+int Dump(const Tool& tool, const std::string& path, const ListingOptions& options) {
+  const bool standard_input = path == kStandardInput;
+  const std::string name = standard_input ? "(standard input)" : EscapedText(path);
+  std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    std::fprintf(stderr, "rsdump: %s: %s\n", path, std::strerror(errno));
-    return kExitReadFailed;
+    tool.Complain(name + ": " + std::strerror(errno));
+    return kExitTrouble;
   }
   const auto listing = MakeListing(options);
-  Write(stdout, listing->Heading());
+  tool.Out(listing->Heading());
   RaceSetupRecord record;
   std::int32_t whole = 0;
   std::size_t got = 0;
   while ((got = std::fread(record.bytes.data(), 1, record.bytes.size(), file)) ==
          record.bytes.size()) {
-    Write(stdout, listing->Record(++whole, record));
+    tool.Out(listing->Record(++whole, record));
   }
   const bool failed = std::ferror(file) != 0;
   const int read_error = errno;
-  std::fclose(file);
+  if (!standard_input) std::fclose(file);
   if (failed) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "rsdump: %s: %s\n", path, std::strerror(read_error));
-    return kExitReadFailed;
+    tool.Flush();
+    tool.Complain(name + ": " + std::strerror(read_error));
+    return kExitTrouble;
   }
-  Write(stdout, listing->Ending(whole));
+  tool.Out(listing->Ending(whole));
   if (got != 0) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "rsdump: %s: %zu bytes of an incomplete record follow the %d whole %s\n",
-                 path, got, static_cast<int>(whole), whole == 1 ? "record" : "records");
-    return kExitIncompleteRecord;
+    tool.Flush();
+    tool.Complain(name + ": " + std::to_string(got) + " bytes of an incomplete record follow the " +
+                  std::to_string(whole) + (whole == 1 ? " whole record" : " whole records"));
+    return kExitFinding;
   }
-  return 0;
-}
-
-std::optional<ListingFormat> FormatOption(std::string_view argument) {
-  if (argument == "--wide") return ListingFormat::kWide;
-  if (argument == "--csv") return ListingFormat::kCsv;
-  if (argument == "--json") return ListingFormat::kJson;
-  return std::nullopt;
-}
-
-int Usage() {
-  Write(stderr, kUsage);
-  Write(stderr, "Try 'rsdump --help' for more.\n");
-  return kExitUsage;
+  return kExitOk;
 }
 
 int Main(int argc, char** argv) {
+  const Tool tool("rsdump", kHelp);
   ListingOptions options;
   bool format_given = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      Write(stdout, kUsage);
-      Write(stdout, kHelp);
-      return 0;
-    }
-    if (const std::optional<ListingFormat> format = FormatOption(argument)) {
-      if (format_given) return Usage();  // one listing at a time
-      options.format = *format;
-      format_given = true;
-    } else if (argument == "--raw") {
-      options.raw = true;
-    } else if (argument.starts_with('-') || path != nullptr) {
-      return Usage();
-    } else {
-      path = argv[i];
-    }
-  }
-  if (path == nullptr) return Usage();
-  return Dump(path, options);
+  const CommandLine line =
+      tool.Parse(argc, argv, kOptions, [&](int id, const char*) -> std::optional<std::string> {
+        if (id == kRaw) {
+          options.raw = true;
+          return std::nullopt;
+        }
+        if (format_given) return "only one of --wide, --csv and --json may be given";
+        format_given = true;
+        options.format = id == kWide  ? ListingFormat::kWide
+                         : id == kCsv ? ListingFormat::kCsv
+                                      : ListingFormat::kJson;
+        return std::nullopt;
+      });
+  if (line.done) return tool.Finish(*line.done);
+  if (line.operands.empty()) return tool.UsageError("missing file operand");
+  if (line.operands.size() > 1)
+    return tool.UsageError("extra operand '" + EscapedText(line.operands[1]) + "'");
+  // The bytes of a raw text are not the terminal's to act on.
+  options.escape_raw = options.raw && isatty(STDOUT_FILENO) == 1;
+  return tool.Finish(Dump(tool, line.operands[0], options));
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 // line, and writes nothing. Every line that would stop a run is reported, not
 // only the first, with the warnings that point at likely mistakes.
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "common/escaped_text.h"
+#include "common/tool.h"
 #include "config_stage.h"
 #include "errors/run_error.h"
 #include "host_input.h"
@@ -16,31 +17,42 @@
 namespace setupcnv {
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitRunWouldStop = 1;
-constexpr int kExitUsageOrUnreadable = 2;
-
-constexpr std::string_view kUsage =
-    "usage: setupchk [--config FILE] [--strict] [--quiet] [SETUPFILE]\n";
 constexpr std::string_view kHelp =
-    "Checks a setup file the way setupcnv reads and converts it; writes nothing.\n"
+    "Usage: setupchk [OPTION]... [SETUPFILE]\n"
+    "Check SETUPFILE the way setupcnv reads and converts it; write nothing.\n"
+    "SETUPFILE is SETUP.TXT by default; a name no file has exactly is looked up as a\n"
+    "run looks up a typed name. With SETUPFILE -, read standard input.\n"
     "\n"
-    "  SETUPFILE      the setup file; SETUP.TXT by default. A name no file has\n"
-    "                 exactly is looked up as a run looks up a typed name.\n"
-    "  --config FILE  the configuration whose codes and stamp the conversion uses;\n"
-    "                 fwconfig.sys here by default. When that is missing, a run\n"
-    "                 would create it empty, and its zero bytes are used. A\n"
-    "                 note says when a run would stop before the setup file.\n"
-    "  --strict       warnings count as errors for the exit code\n"
-    "  --quiet        print the summary line only\n"
-    "  --help         print this help\n"
+    "      --config=FILE  the configuration whose codes and stamp the conversion\n"
+    "                     uses; fwconfig.sys here by default. When that is\n"
+    "                     missing, a run would create it empty, and its zero\n"
+    "                     bytes are used. A note says when a run would stop\n"
+    "                     before the setup file.\n"
+    "      --strict       warnings count as errors for the exit code\n"
+    "      --quiet        print the summary line only\n"
+    "  -h, --help         display this help and exit\n"
+    "      --version      output version information and exit\n"
     "\n"
     "Reports FILE:LINE: lines for every line that would stop a run and for every\n"
     "warning, then a summary: lines read, records a run would append, errors and\n"
     "warnings.\n"
     "\n"
-    "Exit codes: 0 no error; 1 a run would stop with an error (with --strict, or\n"
-    "a warning was found); 2 bad usage, or a file that cannot be read.\n";
+    "Exit codes:\n"
+    "  0  no error\n"
+    "  1  a run would stop with an error (with --strict, also a warning was found)\n"
+    "  2  bad usage, a file that cannot be read, or output that cannot be written\n";
+
+constexpr Tool kTool("setupchk", kHelp);
+
+constexpr std::string_view kStandardInput = "-";
+
+enum OptionId { kConfig = 256, kStrict, kQuiet };
+
+constexpr ToolOption kOptions[] = {
+    {"config", true, kConfig},
+    {"strict", false, kStrict},
+    {"quiet", false, kQuiet},
+};
 
 struct Options {
   std::string setup_file = "SETUP.TXT";
@@ -49,55 +61,39 @@ struct Options {
   bool quiet = false;
 };
 
-void Print(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
 void PrintLine(const std::string& line) {
-  Print(stdout, line);
-  Print(stdout, "\n");
+  kTool.Out(line);
+  kTool.Out("\n");
 }
 
 std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Usage errors print the usage and give nullopt; --help prints the help and exits.
-std::optional<Options> ParseOptions(int argc, char** argv) {
+// The options, or the exit code when the command line is answered already: --help,
+// --version, a usage error.
+std::variant<Options, int> ParseOptions(int argc, char** argv) {
   Options options;
-  bool setup_file_given = false;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!options_ended && argument == "--help") {
-      Print(stdout, kUsage);
-      Print(stdout, kHelp);
-      std::exit(kExitClean);
-    }
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-    } else if (!options_ended && argument == "--strict") {
-      options.strict = true;
-    } else if (!options_ended && argument == "--quiet") {
-      options.quiet = true;
-    } else if (!options_ended && argument == "--config" && i + 1 < argc) {
-      options.config = argv[++i];
-    } else if (!options_ended && argument.starts_with("--config=")) {
-      options.config = std::string(argument.substr(9));
-    } else if ((options_ended || !argument.starts_with('-') || argument == "-") &&
-               !setup_file_given) {
-      options.setup_file = argument;
-      setup_file_given = true;
-    } else {
-      Print(stderr, kUsage);
-      return std::nullopt;
-    }
-  }
+  const CommandLine line = kTool.Parse(argc, argv, kOptions, [&](int id, const char* value) {
+    if (id == kConfig) options.config = value;
+    if (id == kStrict) options.strict = true;
+    if (id == kQuiet) options.quiet = true;
+    return std::optional<std::string>();
+  });
+  if (line.done) return *line.done;
+  if (line.operands.size() > 1)
+    return kTool.UsageError("extra operand '" + EscapedText(line.operands[1]) + "'");
+  if (!line.operands.empty()) options.setup_file = line.operands[0];
   return options;
 }
 
+// The setup file as its messages name it.
+std::string ShownName(const std::string& setup_file) {
+  return setup_file == kStandardInput ? "(standard input)" : EscapedText(setup_file);
+}
+
 void ConfigNotes(const ConfigInput& config) {
-  const std::string name = config.path.empty() ? "fwconfig.sys" : config.path;
+  const std::string name = config.path.empty() ? "fwconfig.sys" : EscapedText(config.path);
   if (config.path.empty()) {
     PrintLine(name +
               ": note: not found; a run would create it empty, so the lines are converted with "
@@ -137,27 +133,32 @@ std::string SummaryLine(const std::string& name, const CheckSummary& summary) {
 }
 
 int Main(int argc, char** argv) {
-  const std::optional<Options> options = ParseOptions(argc, argv);
-  if (!options) return kExitUsageOrUnreadable;
+  const std::variant<Options, int> parsed = ParseOptions(argc, argv);
+  if (const int* done = std::get_if<int>(&parsed)) return kTool.Finish(*done);
+  const Options& options = *std::get_if<Options>(&parsed);
+  const std::string name = ShownName(options.setup_file);
 
-  const ConfigInput config = ReadConfigFile(options->config);
-  const SetupFileBytes setup = ReadSetupFile(options->setup_file);
-  for (const auto& failure : {config.failure, setup.failure}) {
-    if (failure) {
-      Print(stderr, "setupchk: " + failure->path + ": " + failure->reason + "\n");
-      return kExitUsageOrUnreadable;
-    }
+  const ConfigInput config = ReadConfigFile(options.config);
+  if (config.failure) {
+    kTool.Complain(EscapedText(config.failure->path) + ": " + config.failure->reason);
+    return kTool.Finish(kExitTrouble);
+  }
+  const SetupFileBytes setup =
+      ReadSetupFile(options.setup_file == kStandardInput ? "/dev/stdin" : options.setup_file);
+  if (setup.failure) {
+    kTool.Complain(name + ": " + setup.failure->reason);
+    return kTool.Finish(kExitTrouble);
   }
 
-  if (!options->quiet) ConfigNotes(config);
+  if (!options.quiet) ConfigNotes(config);
   const CheckSummary summary =
-      CheckSetupFile(options->setup_file, setup.bytes, config.record, [&](const std::string& line) {
-        if (!options->quiet) PrintLine(line);
+      CheckSetupFile(name, setup.bytes, config.record, [&](const std::string& line) {
+        if (!options.quiet) PrintLine(line);
       });
-  if (!options->quiet && summary.stop_line != 0) StopLine(options->setup_file, summary);
-  PrintLine(SummaryLine(options->setup_file, summary));
-  const bool failed = summary.errors != 0 || (options->strict && summary.warnings != 0);
-  return failed ? kExitRunWouldStop : kExitClean;
+  if (!options.quiet && summary.stop_line != 0) StopLine(name, summary);
+  PrintLine(SummaryLine(name, summary));
+  const bool failed = summary.errors != 0 || (options.strict && summary.warnings != 0);
+  return kTool.Finish(failed ? kExitFinding : kExitOk);
 }
 
 }  // namespace
