@@ -14,7 +14,11 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/man1"
 cp "$man_dir"/*.1 "$scratch/man1/"
 if command -v makewhatis >/dev/null 2>&1; then makewhatis "$scratch"; fi
-MANPATH=$scratch mandoc -Tlint -W style "$man_dir"/*.1 >"$scratch/lint" 2>&1 || true
+# mandoc keeps an ERRORS section for the pages of system calls and libraries; setupcnv(1) has
+# one because its users look for its error numbers under that name.
+MANPATH=$scratch mandoc -Tlint -W style "$man_dir"/*.1 2>&1 |
+  grep -v "setupcnv.1:[0-9:]*: WARNING: unexpected section: Sh ERRORS for 2, 3, 4, 9 only" \
+    >"$scratch/lint" || true
 if [ -s "$scratch/lint" ]; then
   cat "$scratch/lint"
   exit 1
