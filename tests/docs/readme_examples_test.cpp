@@ -1,6 +1,7 @@
 // The README's first screen and its example session are what a newcomer reads before running
 // anything, so both come from real runs: the screen from the program in an 80x25 tmux pane,
-// the session from its commands run one after the other in a copy of the demo workspace.
+// the session from its commands run one after the other in a copy of the demo workspace
+// (the session makes its own setup file with a bad line).
 // `make readme-examples` writes both blocks again from what the programs print now.
 
 #include <gtest/gtest.h>
@@ -76,16 +77,6 @@ TEST(ReadmeExampleTest, FirstScreenIsTheProgramsOwn) {
   HoldBlock(block, tmux.Screen());
 }
 
-// The demo's SETUP.TXT with the race number of its second line (columns 229-230) made "-%",
-// a type sign that does not fit the number: error 13 at line 2.
-void WriteRacesWithABadLine(const ScratchDirectory& workspace) {
-  std::string setup = workspace.Read("SETUP.TXT");
-  const std::size_t second_line = setup.find("\r\n") + 2;
-  ASSERT_GT(setup.size(), second_line + 230);
-  setup.replace(second_line + 228, 2, "-%");
-  workspace.Write("races.txt", setup);
-}
-
 // Runs the block's "$ " lines in one shell, each shown after its prompt, with its output and
 // standard error after it, as a terminal would show them.
 std::string RunSession(const ScratchDirectory& workspace, const std::vector<std::string>& lines) {
@@ -115,7 +106,6 @@ TEST(ReadmeExampleTest, SessionIsWhatTheToolsAndTheRunPrint) {
   ASSERT_FALSE(block.lines.empty());
   ScratchDirectory workspace;
   CopyDemo(workspace);
-  WriteRacesWithABadLine(workspace);
   HoldBlock(block, WithoutTrailingBlanks(RunSession(workspace, block.lines)));
 }
 
