@@ -37,7 +37,8 @@ dpkg -x "$deb" "$root"
 usr=$root/usr
 doc=$usr/share/doc/setupcnv
 for file in bin/setupcnv bin/rsdump share/man/man1/setupcnv.1.gz share/man/man1/rsdump.1.gz \
-  share/doc/setupcnv/README.md share/doc/setupcnv/copyright share/doc/setupcnv/changelog.gz \
+  share/doc/setupcnv/README.md share/doc/setupcnv/doc/errors.md share/doc/setupcnv/copyright \
+  share/doc/setupcnv/changelog.gz \
   share/doc/setupcnv/examples/demo/SETUP.TXT share/doc/setupcnv/examples/demo/fwconfig.sys; do
   [ -f "$usr/$file" ] || fail "the package lacks /usr/$file"
 done
