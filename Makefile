@@ -1,26 +1,31 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
 .PHONY: all build demo test test-default test-asan test-fuzz fuzz tidy bench install package \
-	clean deps-demo deps-test deps-package
+	clean readme-examples deps-demo deps-build deps-test deps-package
 
 PRESET ?= default
-DEMO_DIR := build/$(PRESET)/demo
+# The demo has a build of its own: the program and the tools, without the tests and the
+# benchmarks, so that it needs only cmake, a compiler, make and the ncurses headers.
+DEMO_BUILD := build/demo
+DEMO_DIR := $(DEMO_BUILD)/workspace
 PREFIX ?= /usr/local
 
 all: build
 
 # What a fresh Debian machine lacks is installed when run as root; otherwise the one
 # apt-get command that installs it is printed.
-deps-demo deps-test deps-package:
+deps-demo deps-build deps-test deps-package:
 	@sh tools/deps.sh $(@:deps-%=%)
 
-build: deps-demo
+build: deps-build
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET)
 
 # Runs the program in a fresh copy of the demo workspace, so the repository is never changed.
-demo: build
+demo: deps-demo
+	cmake --preset demo >/dev/null
+	cmake --build --preset demo
 	rm -rf $(DEMO_DIR) && cp -R examples/demo $(DEMO_DIR)
-	cd $(DEMO_DIR) && PATH="$(CURDIR)/build/$(PRESET)/tools:$$PATH" ../setupcnv
+	cd $(DEMO_DIR) && PATH="$(CURDIR)/$(DEMO_BUILD)/tools:$$PATH" ../setupcnv
 
 test: test-default test-asan test-fuzz
 
@@ -52,6 +57,11 @@ fuzz: deps-test
 tidy:
 	cmake --preset default >/dev/null
 	ctest --preset default -R '^clang_tidy$$'
+
+# The README's first screen and example session, written again from the program's output
+# after a change to what it prints; review the result with git diff README.md.
+readme-examples: build
+	SETUPCNV_UPDATE_README=1 build/default/tests/docs_tests --gtest_filter='ReadmeExample*'
 
 bench: build
 	build/default/bench/conversion_bench

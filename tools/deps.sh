@@ -1,9 +1,9 @@
 #!/bin/sh
-# The Debian packages each make target needs, in one place: `make demo`, `make test`,
-# `make package` and .ci/run all come through here.
+# The Debian packages each make target needs, in one place: `make demo`, `make build`,
+# `make test`, `make package` and .ci/run all come through here.
 #
-#   tools/deps.sh demo|test|package    install what is missing (as root), or name the command
-#   tools/deps.sh --list demo|test|package    print the packages, one line
+#   tools/deps.sh demo|build|test|package    install what is missing (as root), or name the command
+#   tools/deps.sh --list demo|build|test|package    print the packages, one line
 #
 # Exit status 0 when everything is there (or has just been installed), 1 when packages are
 # missing and this is not root, 64 for bad usage. Off Debian (no dpkg-query) it checks nothing.
@@ -11,17 +11,19 @@
 # machine takes can be tried on one that has them all.
 set -eu
 
-# The default build holds the tests and the benchmarks too, so even the demo needs their
-# libraries (and tmux, which the end-to-end tests are configured with).
-build="cmake ninja-build g++ make libncurses-dev libgtest-dev libbenchmark-dev tmux"
+# The demo's build holds the program and the tools alone, made with make.
+demo="cmake g++ make libncurses-dev"
+# The default build holds the tests and the benchmarks too: Ninja, their libraries, and tmux,
+# which the end-to-end tests are configured with.
+build="$demo ninja-build libgtest-dev libbenchmark-dev tmux"
 # dpkg-shlibdeps and file are what CPack's Debian generator calls.
 package="$build dpkg-dev file"
 # clang builds the fuzz targets; clang-tidy and clang-format check the sources; mandoc the
-# man pages.
-test="$package clang libclang-rt-14-dev clang-tidy clang-format mandoc"
+# man pages; lintian the package.
+test="$package clang libclang-rt-14-dev clang-tidy clang-format mandoc lintian"
 
 usage() {
-  echo "usage: tools/deps.sh [--list] demo|test|package" >&2
+  echo "usage: tools/deps.sh [--list] demo|build|test|package" >&2
   exit 64
 }
 
@@ -32,7 +34,8 @@ if [ "${1:-}" = --list ]; then
 fi
 [ $# -eq 1 ] || usage
 case "$1" in
-  demo) wanted=$build ;;
+  demo) wanted=$demo ;;
+  build) wanted=$build ;;
   test) wanted=$test ;;
   package) wanted=$package ;;
   *) usage ;;

@@ -21,7 +21,7 @@ namespace {
 
 // The key column of the row of the key table whose action starts with `action`.
 std::string KeysOfRow(std::string_view action) {
-  for (const readme::Row& row : readme::Table("| Key | Action |"))
+  for (const readme::Row& row : readme::Table("doc/keys.md", "| Key | Action |"))
     if (row.size() >= 2 && row[1].starts_with(action)) return row[0];
   ADD_FAILURE() << "no key row whose action is " << action;
   return {};

@@ -1,9 +1,10 @@
 #pragma once
-// The README read as a user reads it: its tables, row by row, so that tests can hold each
-// table to the code it describes.
+// The README and the pages under doc/ read as a user reads them: their tables, row by row, and
+// their example blocks, so that tests can hold each to the code it describes.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -47,9 +48,14 @@ inline Row Cells(const std::string& line) {
   return cells;
 }
 
-// The rows of the README table whose heading row is `heading`, exactly as written there.
-inline std::vector<Row> Table(std::string_view heading) {
-  std::istringstream readme(ReadFile(SETUPCNV_SOURCE_DIR "/README.md"));
+// A page by its path in the source tree: "README.md", "doc/errors.md".
+inline std::string PagePath(std::string_view page) {
+  return std::string(SETUPCNV_SOURCE_DIR "/").append(page);
+}
+
+// The rows of the table in `page` whose heading row is `heading`, exactly as written there.
+inline std::vector<Row> Table(std::string_view page, std::string_view heading) {
+  std::istringstream readme(ReadFile(PagePath(page)));
   std::vector<Row> rows;
   bool found = false;
   for (std::string line; std::getline(readme, line);) {
@@ -60,8 +66,47 @@ inline std::vector<Row> Table(std::string_view heading) {
     if (!line.starts_with('|')) break;
     if (!line.starts_with("|---")) rows.push_back(Cells(line));
   }
-  EXPECT_TRUE(found) << "no table headed " << heading;
+  EXPECT_TRUE(found) << "no table headed " << heading << " in " << page;
   return rows;
+}
+
+// An example block: the fenced block that follows the comment line `<!-- name: ... -->`.
+struct Block {
+  std::vector<std::string> before;  // the page's lines up to the fence that opens the block
+  std::vector<std::string> lines;   // the block's own lines
+  std::vector<std::string> after;   // from the fence that closes it
+};
+
+inline Block FindBlock(std::string_view page, std::string_view name) {
+  std::istringstream text(ReadFile(PagePath(page)));
+  const std::string marker = "<!-- " + std::string(name) + ":";
+  Block block;
+  enum { kBefore, kFence, kInside, kAfter } where = kBefore;
+  for (std::string line; std::getline(text, line);) {
+    if (where == kInside && line == "```") where = kAfter;
+    if (where == kInside) {
+      block.lines.push_back(line);
+    } else {
+      (where == kAfter ? block.after : block.before).push_back(line);
+    }
+    if (where == kFence) where = line.starts_with("```") ? kInside : kBefore;
+    if (where == kBefore && line.starts_with(marker)) where = kFence;
+  }
+  EXPECT_EQ(where, kAfter) << "no block " << name << " in " << page;
+  return block;
+}
+
+// Asked for by `make readme-examples`: the blocks are written from what the program does now,
+// instead of compared with it.
+inline bool UpdatingBlocks() { return std::getenv("SETUPCNV_UPDATE_README") != nullptr; }
+
+// Puts `lines` in place of the block's own lines in `page`.
+inline void RewriteBlock(std::string_view page, const Block& block,
+                         const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto* part : {&block.before, &lines, &block.after})
+    for (const std::string& line : *part) text += line + "\n";
+  testing::WriteFile(PagePath(page), text);
 }
 
 }  // namespace setupcnv::readme

@@ -1,7 +1,8 @@
-// The README's tables are what a user relies on without reading the sources, so each is held
-// to the code that reads or writes its format: the setup line's columns by converting a line
-// built from the table, the record layout and the configuration fields by their tables in the
-// code, the errors by their texts, the packages by the dependency script.
+// The tables of the README and of the pages under doc/ are what a user relies on without
+// reading the sources, so each is held to the code that reads or writes its format: the setup
+// line's columns by converting a line built from the table, the record layout and the configuration
+// fields by their tables in the code, the errors by their texts, the packages by the dependency
+// script.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ const RecordField* FieldNamed(std::string_view name) {
   return nullptr;
 }
 
+constexpr std::string_view kFormats = "doc/formats.md";
 constexpr std::string_view kNotRead = "(not read)";
 const std::string kSetupHeading = "| Columns | Field | Becomes |";
 
@@ -71,7 +73,7 @@ std::map<std::string, SetupColumns> CodeColumns() {
 }
 
 TEST(ReadmeTest, SetupColumnsAreTheOnesTheConversionCuts) {
-  const std::vector<Row> rows = Table(kSetupHeading);
+  const std::vector<Row> rows = Table(kFormats, kSetupHeading);
   std::map<std::string, SetupColumns> code = CodeColumns();
   std::vector<Columns> in_order;
   for (const Row& row : rows) {
@@ -99,7 +101,7 @@ TEST(ReadmeTest, SetupColumnsAreTheOnesTheConversionCuts) {
 // A line made from the table alone, a marker in each field's columns, converted by the
 // program's own code: every field must land where the table says it goes.
 TEST(ReadmeTest, SetupColumnsBecomeTheRecordFieldsNamed) {
-  const std::vector<Row> rows = Table(kSetupHeading);
+  const std::vector<Row> rows = Table(kFormats, kSetupHeading);
   std::string line(kSetupLineLength + 10, ' ');
   std::vector<std::string> markers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -150,11 +152,11 @@ FieldKind KindNamed(const std::string& type) {
 }
 
 TEST(ReadmeTest, RecordLayoutIsTheRecordsTable) {
-  const std::vector<Row> rows = Table("| Offset | Width | Field | Type | Written as |");
+  const std::vector<Row> rows = Table(kFormats, "| Offset | Width | Field | Type | Written as |");
   ASSERT_EQ(rows.size(), kRaceSetupLayout.size());
   // Where the setup table sends each column range, for the "Written as" column.
   std::map<std::string, std::string> source_columns;
-  for (const Row& row : Table(kSetupHeading)) source_columns[Code(row[2])] = row[0];
+  for (const Row& row : Table(kFormats, kSetupHeading)) source_columns[Code(row[2])] = row[0];
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const RecordField& field = kRaceSetupLayout[i];
     ASSERT_EQ(rows[i].size(), 5u);
@@ -187,7 +189,7 @@ TEST(ReadmeTest, ConfigurationFieldsAreTheOnesTheRecordReads) {
       {"AlternateCode", [&] { return std::string(1, static_cast<char>(config.AlternateCode())); }},
       {"SetupStamp", [&] { return stamp_bytes(config.SetupStamp()); }},
   };
-  for (const Row& row : Table("| Offset | Width | Field | Use |")) {
+  for (const Row& row : Table(kFormats, "| Offset | Width | Field | Use |")) {
     const std::string name = Code(row[2]);
     const auto found = read.find(name);
     ASSERT_NE(found, read.end()) << "the program reads no field " << name;
@@ -202,24 +204,60 @@ TEST(ReadmeTest, ConfigurationFieldsAreTheOnesTheRecordReads) {
   for (const auto& [name, reader] : read) ADD_FAILURE() << name << " is missing from the README";
 }
 
+// Every number the program has a text for is listed, with that text, and nothing else is.
+void ExpectEveryErrorWithItsText(const std::map<int, std::string>& listed, const char* where) {
+  for (int number = 0; number < 256; ++number) {
+    const std::string_view text = ErrorText(number);
+    const auto found = listed.find(number);
+    if (text.empty()) {
+      EXPECT_EQ(found, listed.end()) << number << " has no text in the program";
+      continue;
+    }
+    ASSERT_NE(found, listed.end()) << "error " << number << " is missing from " << where;
+    EXPECT_EQ(found->second, text) << number;
+  }
+}
+
 TEST(ReadmeTest, ErrorTableHasEveryNumberWithItsText) {
-  const std::vector<Row> rows = Table("| Error | Text | Typical causes | What to do |");
-  std::map<int, std::string> readme;
+  const std::vector<Row> rows =
+      Table("doc/errors.md", "| Error | Text | Typical causes | What to do |");
+  std::map<int, std::string> listed;
   for (const Row& row : rows) {
     ASSERT_EQ(row.size(), 4u);
     EXPECT_FALSE(row[2].empty() || row[3].empty()) << row[0];
-    EXPECT_TRUE(readme.emplace(std::stoi(row[0]), row[1]).second) << row[0] << " twice";
+    EXPECT_TRUE(listed.emplace(std::stoi(row[0]), row[1]).second) << row[0] << " twice";
   }
-  for (int number = 0; number < 256; ++number) {
-    const std::string_view text = ErrorText(number);
-    const auto found = readme.find(number);
-    if (text.empty()) {
-      EXPECT_EQ(found, readme.end()) << number << " has no text in the program";
-      continue;
+  ExpectEveryErrorWithItsText(listed, "doc/errors.md");
+}
+
+// setupcnv(1)'s ERRORS section: an item ".It NN Text" per number, each with a typical cause
+// and what to do.
+TEST(ReadmeTest, ManPageErrorsHaveEveryNumberWithItsText) {
+  std::istringstream page(ReadFile(readme::PagePath("doc/setupcnv.1")));
+  std::map<int, std::string> listed;
+  std::map<int, std::string> bodies;
+  int current = -1;
+  bool in_errors = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(".Sh ")) in_errors = line == ".Sh ERRORS";
+    if (!in_errors) continue;
+    if (line.starts_with(".It ")) {
+      const std::string item = line.substr(4);
+      current = std::stoi(item);
+      const std::size_t space = item.find(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      EXPECT_TRUE(listed.emplace(current, item.substr(space + 1)).second) << current << " twice";
+    } else if (current >= 0) {
+      bodies[current] += line + "\n";
     }
-    ASSERT_NE(found, readme.end()) << "error " << number << " is missing from the README";
-    EXPECT_EQ(found->second, text) << number;
   }
+  ASSERT_FALSE(listed.empty()) << "setupcnv(1) has no ERRORS section";
+  for (const auto& [number, text] : listed) {
+    const std::string& body = bodies[number];
+    EXPECT_NE(body.find("Typical cause: "), std::string::npos) << number << " has no cause";
+    EXPECT_NE(body.find("What to do: "), std::string::npos) << number << " says nothing to do";
+  }
+  ExpectEveryErrorWithItsText(listed, "setupcnv(1)");
 }
 
 std::string CommandOutput(const std::string& command) {
@@ -233,7 +271,7 @@ std::string CommandOutput(const std::string& command) {
 }
 
 TEST(ReadmeTest, PackagesAreTheDependencyScriptsLists) {
-  std::istringstream readme(ReadFile(SETUPCNV_SOURCE_DIR "/README.md"));
+  std::istringstream readme(ReadFile(readme::PagePath("README.md")));
   std::vector<std::string> commands;
   for (std::string line; std::getline(readme, line);)
     if (line.starts_with("apt-get install ")) commands.push_back(line.substr(16) + "\n");
@@ -253,7 +291,7 @@ TEST(ReadmeTest, RsdumpExitCodesAreTheOnesItsHelpGives) {
       from_help.insert(code_and_text.substr(0, code_and_text.find(' ')));
     }
   std::set<std::string> from_readme;
-  for (const Row& row : Table("| Tool | Code | When |"))
+  for (const Row& row : Table("README.md", "| Tool | Code | When |"))
     if (row[0] == "`rsdump`") from_readme.insert(row[1]);
   EXPECT_FALSE(from_help.empty());
   EXPECT_EQ(from_readme, from_help);

@@ -36,11 +36,14 @@ SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh "$scratch/deps.sh" test \
 grep -qx "  sudo apt-get install -y tmux mandoc" "$scratch/err" ||
   { cat "$scratch/err"; echo "no install command for exactly the missing packages"; exit 1; }
 
-# The demo needs less than the tests: mandoc is not asked for.
-SETUPCNV_DEPS_ASSUME_MISSING="tmux mandoc" $as_user sh "$scratch/deps.sh" demo \
+# The demo needs less than the tests: neither tmux nor mandoc is asked for, only make.
+SETUPCNV_DEPS_ASSUME_MISSING="make tmux mandoc" $as_user sh "$scratch/deps.sh" demo \
   >"$scratch/out" 2>"$scratch/err" || true
-grep -qx "  sudo apt-get install -y tmux" "$scratch/err" ||
+grep -qx "  sudo apt-get install -y make" "$scratch/err" ||
   { cat "$scratch/err"; echo "the demo asked for more than it needs"; exit 1; }
+# Its packages are the build tools and the ncurses headers, nothing that tests or benchmarks.
+[ "$(sh "$scratch/deps.sh" --list demo)" = "cmake g++ make libncurses-dev" ] ||
+  { sh "$scratch/deps.sh" --list demo; echo "the demo's packages are not its build's"; exit 1; }
 
 # Here everything is installed: nothing to say.
 $as_user sh "$scratch/deps.sh" test >"$scratch/out" 2>&1 || { cat "$scratch/out"; exit 1; }

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds the Debian package of this build tree, unpacks it into a scratch root and uses the
 # installed files from there as a user would: setupchk on the demo workspace, then a headless
-# conversion of it that ends in the demo's stand-in main program.
+# conversion of it that ends in the demo's stand-in main program. lintian checks the package
+# first: no error and no warning.
 set -eu
 build=$1
 with_setupchk=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps file setsid; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file setsid lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (tools/deps.sh test installs it)"
     exit 77
@@ -26,20 +27,33 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 case "$depends" in *libc6*) ;; *) fail "dpkg-shlibdeps gave no libc6" ;; esac
 case "$depends" in *libtinfo*) ;; *) fail "dpkg-shlibdeps gave no libtinfo" ;; esac
+[ "$(dpkg-deb -f "$deb" Suggests)" = dos2unix ] || fail "the package does not suggest dos2unix"
+version=$(dpkg-deb -f "$deb" Version)
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>&1 ||
+  { cat "$scratch/lintian.out"; fail "lintian found errors or warnings"; }
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
 usr=$root/usr
 doc=$usr/share/doc/setupcnv
-for file in bin/setupcnv bin/rsdump share/man/man1/setupcnv.1 share/man/man1/rsdump.1 \
-  share/doc/setupcnv/README.md share/doc/setupcnv/examples/demo/SETUP.TXT \
-  share/doc/setupcnv/examples/demo/fwconfig.sys; do
+for file in bin/setupcnv bin/rsdump share/man/man1/setupcnv.1.gz share/man/man1/rsdump.1.gz \
+  share/doc/setupcnv/README.md share/doc/setupcnv/doc/errors.md share/doc/setupcnv/copyright \
+  share/doc/setupcnv/changelog.gz \
+  share/doc/setupcnv/examples/demo/SETUP.TXT share/doc/setupcnv/examples/demo/fwconfig.sys; do
   [ -f "$usr/$file" ] || fail "the package lacks /usr/$file"
+done
+# One version everywhere: the package's, the changelog's last entry, every man page's footer.
+case "$(gzip -dc "$doc/changelog.gz")" in
+  "setupcnv ($version) "*) ;;
+  *) fail "the changelog's last entry is not $version" ;;
+esac
+for page in "$usr"/share/man/man1/*.1.gz; do
+  gzip -dc "$page" | grep -qx "\.Os setupcnv $version" || fail "$page does not say version $version"
 done
 [ -x "$doc/examples/demo/flngwrks" ] || fail "the demo's stand-in main program is not executable"
 if [ "$with_setupchk" = 1 ]; then
   [ -x "$usr/bin/setupchk" ] || fail "the package lacks /usr/bin/setupchk"
-  [ -f "$usr/share/man/man1/setupchk.1" ] || fail "the package lacks setupchk(1)"
+  [ -f "$usr/share/man/man1/setupchk.1.gz" ] || fail "the package lacks setupchk(1)"
 fi
 
 work=$scratch/work
