@@ -17,8 +17,8 @@ build="cmake ninja-build g++ make libncurses-dev libgtest-dev libbenchmark-dev t
 # dpkg-shlibdeps and file are what CPack's Debian generator calls.
 package="$build dpkg-dev file"
 # clang builds the fuzz targets; clang-tidy and clang-format check the sources; mandoc the
-# man pages.
-test="$package clang libclang-rt-14-dev clang-tidy clang-format mandoc"
+# man pages; strace shows the end-to-end tests what the run asks of the disk.
+test="$package clang libclang-rt-14-dev clang-tidy clang-format mandoc strace"
 
 usage() {
   echo "usage: tools/deps.sh [--list] demo|test|package" >&2

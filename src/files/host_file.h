@@ -40,15 +40,22 @@ struct RecordFile {
 UniqueFd OpenTextFile(const HostMatch& match);
 
 // A regular file for reading and writing, created empty when missing; when
-// access is refused, for writing only or else reading only.
+// access is refused, for writing only or else reading only. A file created
+// here is synced with its directory entry, so that it stays even if the
+// machine goes down next.
 RecordFile OpenRecordFile(const HostMatch& match);
 
+// fdatasync of `fd`, retried when a signal cuts it short: 0 when what was
+// written is durable (or the file system keeps nothing to sync), else errno.
+int SyncData(int fd);
+
 // An advisory lock (an open-file-description lock) on the whole of `fd`,
-// shared for reading or exclusive for writing, held until the file is closed.
-// While another holds it, waits up to `patience`, running `before_wait` every
-// tenth of a second; then raises 70.
+// shared for reading or exclusive for writing, held until it is unlocked or
+// the file is closed. While another holds it, waits up to `patience`, running
+// `before_wait` every tenth of a second; then raises 70.
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& before_wait);
+void UnlockWholeFile(int fd);
 
 // Reads an open file that someone else owns. Before a read that would have to
 // wait for its data (a pipe or a device with nothing ready), `before_wait` runs.

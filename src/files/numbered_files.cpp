@@ -31,7 +31,7 @@ constexpr int kLongestRecord = 32767;
 constexpr std::size_t kTextBufferSize = 64 * 1024;
 
 struct OpenFileEntry {
-  int mode = 0;
+  FileMode mode = FileMode::kTextInput;
   std::string name;  // normalised
   int record_length = 0;
   UniqueFd fd;
@@ -42,8 +42,18 @@ struct OpenFileEntry {
   // whether the file position still stands at its start.
   std::int32_t current_record = 0;
   bool position_known = true;
+  bool unsynced = false;             // written to since it was last synced
   std::unique_ptr<TextReader> text;  // text input only
 };
+
+// A file that closes with records not yet synced has them synced first, so
+// that what a run wrote before an error is on the disk before the error is
+// shown. The close cannot report a failure: an error is already on its way,
+// or the run has synced and reported before it closes.
+void Close(std::unique_ptr<OpenFileEntry>& entry) {
+  if (entry && entry->unsynced) SyncData(entry->fd.get());
+  entry.reset();
+}
 
 }  // namespace
 
@@ -59,7 +69,7 @@ struct FileTable::Impl {
 
   OpenFileEntry& TextEntry(int number) {
     OpenFileEntry& entry = OpenEntry(number);
-    if (entry.mode != file_mode::kTextInput) RaiseError(error::kBadFileMode);
+    if (entry.mode != FileMode::kTextInput) RaiseError(error::kBadFileMode);
     return entry;
   }
 
@@ -67,7 +77,7 @@ struct FileTable::Impl {
   std::pair<OpenFileEntry*, off_t> RecordTransfer(int number, std::int32_t record, int length) {
     if (record < 1) RaiseError(error::kBadRecordNumber);
     OpenFileEntry& entry = OpenEntry(number);
-    if (entry.mode != file_mode::kRecordAccess) RaiseError(error::kBadFileMode);
+    if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
     if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
     // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
@@ -88,9 +98,9 @@ struct FileTable::Impl {
 
 FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
-FileTable::~FileTable() = default;
+FileTable::~FileTable() { CloseFiles(); }
 
-void FileTable::OpenFile(std::string_view name, int number, int record_length, int mode) {
+void FileTable::OpenFile(std::string_view name, int number, int record_length, FileMode mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
   std::optional<std::string> working = HostWorkingDirectory();
   std::optional<std::string> current_directory;
@@ -104,20 +114,20 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
     RaiseError(error::kIllegalFunctionCall);
-  if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
+  if (mode != FileMode::kTextInput && mode != FileMode::kRecordAccess)
     RaiseError(error::kBadFileMode);
 
   // A record file may be written, so a look-alike must never stand in for it.
   HostMatch match = FindOnHost(
       dos_name, working ? *working : std::string(),
-      mode == file_mode::kTextInput ? FileMatch::kShortFormToo : FileMatch::kLetterCaseOnly);
+      mode == FileMode::kTextInput ? FileMatch::kShortFormToo : FileMatch::kLetterCaseOnly);
   // No host path can be had for a directory that is not there: the error names the DOS path.
   if (match.result == HostMatch::kMissingDirectory)
     RaiseError(error::kPathNotFound, HostContext(dos_name.text, ENOENT));
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
-  if (mode == file_mode::kTextInput) {
+  if (mode == FileMode::kTextInput) {
     fd = OpenTextFile(match);
   } else {
     record = OpenRecordFile(match);
@@ -125,7 +135,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   }
   try {
     entry = std::make_unique<OpenFileEntry>();
-    if (mode == file_mode::kTextInput) {
+    if (mode == FileMode::kTextInput) {
       entry->text = std::make_unique<TextReader>(
           std::make_unique<FileByteSource>(fd.get(), impl_->before_wait), kTextBufferSize);
       entry->record_length = static_cast<int>(kTextBufferSize);
@@ -186,6 +196,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
       break;
     }
     written += static_cast<int>(count);
+    entry->unsynced = true;
   }
   if (written != length) {
     entry->position_known = false;
@@ -193,7 +204,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
     ErrorContext context = HostContext(HostPathOf(entry->fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) impl_->entries[number].reset();
+    if (failure == error::kDiskFull) Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
   Impl::Transferred(*entry, record, length);
@@ -211,23 +222,31 @@ void FileTable::ReadLine(int number, std::string& target) {
   impl_->TextEntry(number).text->ReadLine(target);
 }
 
-std::int16_t FileTable::AtEndOfFile(int number) {
-  return impl_->TextEntry(number).text->AtEnd() ? -1 : 0;
-}
+bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->AtEnd(); }
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (auto& entry : impl_->entries) entry.reset();
+    for (auto& entry : impl_->entries) Close(entry);
     return;
   }
   for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) impl_->entries[number].reset();
+    if (number >= 1 && number <= kHighestNumber) Close(impl_->entries[number]);
+}
+
+void FileTable::SyncFile(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  if (!entry.unsynced) return;
+  if (int failure = SyncData(entry.fd.get()); failure != 0)
+    RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
+  entry.unsynced = false;
 }
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
 }
+
+void FileTable::UnlockFile(int number) { UnlockWholeFile(impl_->OpenEntry(number).fd.get()); }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
 

@@ -22,7 +22,7 @@ TEST(AppendSetupRecord, AdvancesSetupCountThenWritesThatRecord) {
   {
     FileTable files;
     files.OpenFile(dir.DosPath("racesetu.fil"), file_number::kRaceSetup, kRaceSetupRecordLength,
-                   file_mode::kRecordAccess);
+                   FileMode::kRecordAccess);
     std::int32_t setup_count = 2;
     RaceSetupRecord record;
     record.bytes.fill('1');
@@ -41,7 +41,7 @@ TEST(AppendSetupRecord, AfterRecordTwoToTheThirtyFirstMinusOneNoneFollows) {
   ::setupcnv::testing::ScratchDirectory dir;
   FileTable files;
   files.OpenFile(dir.DosPath("racesetu.fil"), file_number::kRaceSetup, kRaceSetupRecordLength,
-                 file_mode::kRecordAccess);
+                 FileMode::kRecordAccess);
   std::int32_t setup_count = std::numeric_limits<std::int32_t>::max() - 1;
   RaceSetupRecord record;
   record.bytes.fill('L');
