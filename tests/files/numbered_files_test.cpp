@@ -128,8 +128,16 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   EXPECT_FALSE(LockElsewhere(next, F_RDLCK));
   char byte;
   EXPECT_EQ(read(next, &byte, 1), 0);
-  // Closing the file gives the lock back.
+  // Unlocking gives the lock back and leaves the file open; so does closing it.
+  files_.UnlockFile(3);
+  EXPECT_TRUE(LockElsewhere(next, F_WRLCK));
+  EXPECT_EQ(files_.FileLength(3), 0);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(100)); }),
+            error::kPermissionDenied);
+  close(next);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }), 0);
   files_.CloseFiles();
+  next = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
   EXPECT_TRUE(LockElsewhere(next, F_WRLCK));
   close(next);
 }
