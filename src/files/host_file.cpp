@@ -181,6 +181,10 @@ int SyncData(int fd) {
   return result == 0 || errno == EINVAL ? 0 : errno;
 }
 
+void StartWriteBack(int fd, off_t offset, off_t length) {
+  sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& before_wait) {
   struct flock lock {};
