@@ -62,6 +62,13 @@ void Close(std::unique_ptr<OpenFileEntry>& entry) {
   entry.reset();
 }
 
+// A record transfer that has passed its checks: the file, the record and its byte offset.
+struct Transfer {
+  OpenFileEntry& entry;
+  std::int32_t record;
+  off_t offset;
+};
+
 }  // namespace
 
 struct FileTable::Impl {
@@ -80,32 +87,37 @@ struct FileTable::Impl {
     return entry;
   }
 
-  // The checks both record transfers make, in their order; the byte offset of the record.
-  std::pair<OpenFileEntry*, off_t> RecordTransfer(int number, std::int32_t record, int length) {
+  // The checks both record transfers make, in their order.
+  Transfer RecordTransfer(int number, std::int32_t record, int length) {
     if (record < 1) RaiseError(error::kBadRecordNumber);
     OpenFileEntry& entry = OpenEntry(number);
     if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
     if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
     // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-    return {&entry, static_cast<off_t>(record - 1) * entry.record_length};
+    return {entry, record, static_cast<off_t>(record - 1) * entry.record_length};
   }
 
-  static void Position(OpenFileEntry& entry, std::int32_t record, off_t offset) {
-    if (entry.position_known && entry.current_record == record - 1) return;
+  static void Position(const Transfer& transfer) {
+    OpenFileEntry& entry = transfer.entry;
+    if (entry.position_known && entry.current_record == transfer.record - 1) return;
     entry.position_known = false;
-    if (lseek(entry.fd.get(), offset, SEEK_SET) != offset) RaiseError(error::kBadRecordNumber);
+    if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
+      RaiseError(error::kBadRecordNumber);
   }
 
-  static void Transferred(OpenFileEntry& entry, std::int32_t record, int length) {
-    entry.current_record = record;
-    entry.position_known = length == entry.record_length;
+  static void Transferred(const Transfer& transfer, int length) {
+    transfer.entry.current_record = transfer.record;
+    transfer.entry.position_known = length == transfer.entry.record_length;
   }
 
-  // After a write of the bytes from `start` to `end`: a MiB or more written
-  // and not yet sent to the disk is sent now, without waiting for it.
-  static void WrittenBack(OpenFileEntry& entry, off_t start, off_t end) {
-    if (entry.write_back_from < 0 || entry.write_back_from > start) entry.write_back_from = start;
+  // After a write of `length` bytes: a MiB or more written and not yet sent to
+  // the disk is sent now, without waiting for it.
+  static void WrittenBack(const Transfer& transfer, int length) {
+    OpenFileEntry& entry = transfer.entry;
+    const off_t end = transfer.offset + length;
+    if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
+      entry.write_back_from = transfer.offset;
     if (end - entry.write_back_from < kWriteBackStep) return;
     StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
     entry.write_back_from = end;
@@ -172,59 +184,61 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
 }
 
 void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
-  auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->readable) RaiseError(error::kPathFileAccessError);
-  Impl::Position(*entry, record, offset);
+  const Transfer transfer = impl_->RecordTransfer(number, record, length);
+  OpenFileEntry& entry = transfer.entry;
+  if (!entry.readable) RaiseError(error::kPathFileAccessError);
+  Impl::Position(transfer);
   int got = 0;
   while (got < length) {
-    ssize_t count = read(entry->fd.get(), area + got, length - got);
+    ssize_t count = read(entry.fd.get(), area + got, length - got);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      entry->position_known = false;
-      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry->fd.get()));
+      entry.position_known = false;
+      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
     }
     if (count == 0) break;
     got += static_cast<int>(count);
   }
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(area + got, 0, length - got);
-  Impl::Transferred(*entry, record, got);
+  Impl::Transferred(transfer, got);
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
-  auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->writable) {
-    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), 0);
+  const Transfer transfer = impl_->RecordTransfer(number, record, length);
+  OpenFileEntry& entry = transfer.entry;
+  if (!entry.writable) {
+    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
     context.reason = "open for reading only";
-    RaiseError(entry->write_refusal, std::move(context));
+    RaiseError(entry.write_refusal, std::move(context));
   }
-  Impl::Position(*entry, record, offset);
-  // One write per record, straight to the file: a record written is on disk
-  // even if the process dies next. The host takes part of a write when the
-  // space runs out; the write of the rest then says why.
+  Impl::Position(transfer);
+  // One write per record, straight to the file: a record written is in the
+  // file even if the process dies next (on the disk once synced). The host takes part of a write
+  // when the space runs out; the write of the rest then says why.
   int written = 0;
   int reason = 0;
   while (written < length) {
-    ssize_t count = write(entry->fd.get(), area + written, length - written);
+    ssize_t count = write(entry.fd.get(), area + written, length - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       reason = count < 0 ? errno : 0;
       break;
     }
     written += static_cast<int>(count);
-    entry->unsynced = true;
+    entry.unsynced = true;
   }
   if (written != length) {
-    entry->position_known = false;
+    entry.position_known = false;
     int failure =
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), reason);
+    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
     if (failure == error::kDiskFull) Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
-  Impl::Transferred(*entry, record, length);
-  Impl::WrittenBack(*entry, offset, offset + length);
+  Impl::Transferred(transfer, length);
+  Impl::WrittenBack(transfer, length);
 }
 
 std::int64_t FileTable::FileLength(int number) {
