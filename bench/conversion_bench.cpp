@@ -1,8 +1,11 @@
 // Whole-program benchmark: setupcnv converts a generated setup file of N lines
-// (230 columns each) headless, against two floors measured in the same run:
+// (230 columns each) headless, against three floors measured in the same run:
 //   read-only : the file's bytes read in the program's block size, nothing else;
 //   syscalls  : the same reads plus one 253-byte write per line, which is every
-//               system call the conversion itself cannot avoid.
+//               system call the conversion itself cannot avoid;
+//   synced    : the same again into a new file, then one fdatasync, as a run
+//               makes its records durable before it hands off. On a real disk
+//               (not tmpfs) this floor holds the disk's own write time.
 // Each is run `runs` times in turn, so the machine's noise hits each alike;
 // the medians are reported, as lines per second and as ratios, with the
 // conversion's CPU time and peak memory.
@@ -97,7 +100,11 @@ Result InChild(const std::string& directory, Body body) {
   return {seconds, in_seconds(usage.ru_utime) + in_seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
-void ReadOnly(bool write_records) {
+enum class Floor { kReadOnly, kWrite, kWriteAndSync };
+
+void RunFloor(Floor floor) {
+  const bool write_records = floor != Floor::kReadOnly;
+  unlink("floor.fil");
   int in = open("SETUP.TXT", O_RDONLY);
   int out = write_records ? open("floor.fil", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
   std::vector<char> block(kBlock);
@@ -109,6 +116,7 @@ void ReadOnly(bool write_records) {
       if (block[i] == '\n' && write(out, record, kRecord) != static_cast<ssize_t>(kRecord))
         _exit(1);
   }
+  if (floor == Floor::kWriteAndSync && fdatasync(out) != 0) _exit(1);
 }
 
 void Usage(std::FILE* to) {
@@ -149,15 +157,17 @@ int main(int argc, char** argv) {
   bench::MakeSuite(directory);
 
   // Warm the page cache so every contender reads from memory.
-  InChild(directory, [] { ReadOnly(false); });
+  InChild(directory, [] { RunFloor(Floor::kReadOnly); });
   std::vector<double> read_only;
   std::vector<double> floor;
+  std::vector<double> synced_floor;
   std::vector<double> conversion;
   std::vector<double> conversion_cpu;
   long peak_kib = 0;
   for (long run = 0; run < runs; ++run) {
-    read_only.push_back(InChild(directory, [] { ReadOnly(false); }).seconds);
-    floor.push_back(InChild(directory, [] { ReadOnly(true); }).seconds);
+    read_only.push_back(InChild(directory, [] { RunFloor(Floor::kReadOnly); }).seconds);
+    floor.push_back(InChild(directory, [] { RunFloor(Floor::kWrite); }).seconds);
+    synced_floor.push_back(InChild(directory, [] { RunFloor(Floor::kWriteAndSync); }).seconds);
     std::filesystem::remove(directory + "/racesetu.fil");
     const Result converted = InChild(directory, [&] {
       char* args[] = {program.data(), nullptr};
@@ -176,6 +186,7 @@ int main(int argc, char** argv) {
   }
   const double read_only_seconds = Median(read_only);
   const double floor_seconds = Median(floor);
+  const double synced_floor_seconds = Median(synced_floor);
   const double conversion_seconds = Median(conversion);
   auto rate = [&](double seconds) { return static_cast<double>(lines) / seconds; };
   std::printf("lines                 %ld, median of %ld runs\n", lines, runs);
@@ -183,9 +194,12 @@ int main(int argc, char** argv) {
               rate(read_only_seconds));
   std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor_seconds,
               rate(floor_seconds));
+  std::printf("read+write+sync floor  %8.3f s  %12.0f lines/s\n", synced_floor_seconds,
+              rate(synced_floor_seconds));
   std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
               rate(conversion_seconds), peak_kib);
   std::printf("setupcnv CPU time      %8.3f s  (user and system)\n", Median(conversion_cpu));
   std::printf("ratio to read-only    %8.2f\n", conversion_seconds / read_only_seconds);
   std::printf("ratio to read+write   %8.2f\n", conversion_seconds / floor_seconds);
+  std::printf("ratio to synced floor %8.2f\n", conversion_seconds / synced_floor_seconds);
 }

@@ -15,7 +15,7 @@ void ReadConfigRecord(FileTable& files, ConfigRecord& config) {
   // A missing fwconfig.sys is created here and left behind, empty; its record
   // then reads as zero bytes.
   files.OpenFile(kConfigFileName, file_number::kConfig, kConfigRecordLength,
-                 file_mode::kRecordAccess);
+                 FileMode::kRecordAccess);
   files.ReadRecord(file_number::kConfig, 1, config.bytes.data(), kConfigRecordLength);
   files.CloseFiles({file_number::kConfig});
 }
@@ -24,9 +24,11 @@ void OpenDataFiles(FileTable& files, const std::string& data_dir) {
   std::string name;
   for (const DataFile& file : kDataFileSet) {
     name.assign(data_dir).append(file.name);
-    files.OpenFile(name, file.number, file.record_length, file_mode::kRecordAccess);
+    files.OpenFile(name, file.number, file.record_length, FileMode::kRecordAccess);
   }
 }
+
+}  // namespace
 
 // Whole records only: an incomplete tail is written over by the first new
 // record. The length is taken in full, so a file past 2 or 4 GiB is counted
@@ -37,8 +39,6 @@ std::int32_t CountSetupRecords(FileTable& files) {
   return static_cast<std::int32_t>(count);
 }
 
-}  // namespace
-
 void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
                 std::int32_t& setup_count) {
   ReadConfigRecord(files, config);
@@ -48,9 +48,6 @@ void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
     BuildDataDir(config, data_dir);
     OpenDataFiles(files, data_dir);
   }
-  // Held from before the count to the closing, so that runs at the same time
-  // append one after the other instead of over each other's records.
-  files.LockFile(file_number::kRaceSetup, kRaceSetupLockPatience);
   setup_count = CountSetupRecords(files);
 }
 

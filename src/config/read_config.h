@@ -16,4 +16,9 @@ namespace setupcnv {
 void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
                 std::int32_t& setup_count);
 
+// The whole records in open file 3, racesetu.fil, now: set by ReadConfig, and
+// read again by the append once it holds the file's lock, since other runs may
+// have appended in between.
+std::int32_t CountSetupRecords(FileTable& files);
+
 }  // namespace setupcnv

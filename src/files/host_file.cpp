@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "errors/run_error.h"
@@ -46,9 +47,34 @@ void RequireFile(const UniqueFd& fd, bool regular_only) {
     RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
 }
 
+// fsync: the file's own entry (its length, its times) as well as its data.
+void SyncAll(int fd, const std::string& path) {
+  int result;
+  do result = fsync(fd);
+  while (result != 0 && errno == EINTR);
+  if (result != 0 && errno != EINVAL) RaiseHostError(errno, HostCall::kWrite, path);
+}
+
+// The directory that holds `path` (a host path that names a file).
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The new file and then the directory it was entered in are synced, so the
+// name survives a crash. A directory that may be written but not read cannot
+// be opened for its sync; the file's own sync is then all there is.
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
   if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
+  // Through a dangling link the file is made where the link points.
+  std::string made = HostPathOf(created.get());
+  if (made.empty()) made = path;
+  SyncAll(created.get(), made);
+  const std::string directory_path = DirectoryOf(made);
+  UniqueFd directory = OpenRetrying(directory_path, O_RDONLY | O_DIRECTORY);
+  if (directory.get() >= 0) SyncAll(directory.get(), directory_path);
 }
 
 // One step of a wait that keeps the program answering: the hook first (the
@@ -148,6 +174,17 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   return static_cast<std::size_t>(count);
 }
 
+int SyncData(int fd) {
+  int result;
+  do result = fdatasync(fd);
+  while (result != 0 && errno == EINTR);
+  return result == 0 || errno == EINVAL ? 0 : errno;
+}
+
+void StartWriteBack(int fd, off_t offset, off_t length) {
+  sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& before_wait) {
   struct flock lock {};
@@ -166,6 +203,14 @@ void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
     }
     WaitStep(before_wait, nullptr);
   }
+}
+
+void UnlockWholeFile(int fd) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  // Only a descriptor that is not open can refuse, and closing it releases the lock all the same.
+  fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 }  // namespace setupcnv

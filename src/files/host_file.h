@@ -2,6 +2,8 @@
 // Opening host files the way the numbered files need them, and reading text
 // from them. Every failure raises its run-time error.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,15 +42,27 @@ struct RecordFile {
 UniqueFd OpenTextFile(const HostMatch& match);
 
 // A regular file for reading and writing, created empty when missing; when
-// access is refused, for writing only or else reading only.
+// access is refused, for writing only or else reading only. A file created
+// here is synced with its directory entry, so that it stays even if the
+// machine goes down next.
 RecordFile OpenRecordFile(const HostMatch& match);
 
+// fdatasync of `fd`, retried when a signal cuts it short: 0 when what was
+// written is durable (or the file system keeps nothing to sync), else errno.
+int SyncData(int fd);
+
+// Starts writing `length` bytes of `fd` from `offset` to the disk and returns
+// at once (sync_file_range): a later sync then has less to wait for. Only a
+// hint; a file system that does not take it loses nothing.
+void StartWriteBack(int fd, off_t offset, off_t length);
+
 // An advisory lock (an open-file-description lock) on the whole of `fd`,
-// shared for reading or exclusive for writing, held until the file is closed.
-// While another holds it, waits up to `patience`, running `before_wait` every
-// tenth of a second; then raises 70.
+// shared for reading or exclusive for writing, held until it is unlocked or
+// the file is closed. While another holds it, waits up to `patience`, running
+// `before_wait` every tenth of a second; then raises 70.
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& before_wait);
+void UnlockWholeFile(int fd);
 
 // Reads an open file that someone else owns. Before a read that would have to
 // wait for its data (a pipe or a device with nothing ready), `before_wait` runs.

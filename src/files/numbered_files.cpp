@@ -28,9 +28,15 @@ constexpr int kLongestRecord = 32767;
 // 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
 // nothing more.
 constexpr std::size_t kTextBufferSize = 64 * 1024;
+// Write-back of what a run appends is started every MiB, so that the sync
+// before the hand-off has next to nothing left to wait for: converting a
+// million lines (253 MB) on ext4, that sync took 0.11-0.14 s without and
+// 0.001-0.008 s with it, and the whole run was no slower than one without
+// any sync.
+constexpr off_t kWriteBackStep = 1024 * 1024;
 
 struct OpenFileEntry {
-  int mode = 0;
+  FileMode mode = FileMode::kTextInput;
   std::string name;  // normalised
   int record_length = 0;
   UniqueFd fd;
@@ -41,7 +47,25 @@ struct OpenFileEntry {
   // whether the file position still stands at its start.
   std::int32_t current_record = 0;
   bool position_known = true;
+  bool unsynced = false;             // written to since it was last synced
+  off_t write_back_from = -1;        // where the written bytes not yet sent to the disk start
   std::unique_ptr<TextReader> text;  // text input only
+};
+
+// A file that closes with records not yet synced has them synced first, so
+// that what a run wrote before an error is on the disk before the error is
+// shown. The close cannot report a failure: an error is already on its way,
+// or the run has synced and reported before it closes.
+void Close(std::unique_ptr<OpenFileEntry>& entry) {
+  if (entry && entry->unsynced) SyncData(entry->fd.get());
+  entry.reset();
+}
+
+// A record transfer that has passed its checks: the file, the record and its byte offset.
+struct Transfer {
+  OpenFileEntry& entry;
+  std::int32_t record;
+  off_t offset;
 };
 
 }  // namespace
@@ -58,38 +82,52 @@ struct FileTable::Impl {
 
   OpenFileEntry& TextEntry(int number) {
     OpenFileEntry& entry = OpenEntry(number);
-    if (entry.mode != file_mode::kTextInput) RaiseError(error::kBadFileMode);
+    if (entry.mode != FileMode::kTextInput) RaiseError(error::kBadFileMode);
     return entry;
   }
 
-  // The checks both record transfers make, in their order; the byte offset of the record.
-  std::pair<OpenFileEntry*, off_t> RecordTransfer(int number, std::int32_t record, int length) {
+  // The checks both record transfers make, in their order.
+  Transfer RecordTransfer(int number, std::int32_t record, int length) {
     if (record < 1) RaiseError(error::kBadRecordNumber);
     OpenFileEntry& entry = OpenEntry(number);
-    if (entry.mode != file_mode::kRecordAccess) RaiseError(error::kBadFileMode);
+    if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
     if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
     // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-    return {&entry, static_cast<off_t>(record - 1) * entry.record_length};
+    return {entry, record, static_cast<off_t>(record - 1) * entry.record_length};
   }
 
-  static void Position(OpenFileEntry& entry, std::int32_t record, off_t offset) {
-    if (entry.position_known && entry.current_record == record - 1) return;
+  static void Position(const Transfer& transfer) {
+    OpenFileEntry& entry = transfer.entry;
+    if (entry.position_known && entry.current_record == transfer.record - 1) return;
     entry.position_known = false;
-    if (lseek(entry.fd.get(), offset, SEEK_SET) != offset) RaiseError(error::kBadRecordNumber);
+    if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
+      RaiseError(error::kBadRecordNumber);
   }
 
-  static void Transferred(OpenFileEntry& entry, std::int32_t record, int length) {
-    entry.current_record = record;
-    entry.position_known = length == entry.record_length;
+  static void Transferred(const Transfer& transfer, int length) {
+    transfer.entry.current_record = transfer.record;
+    transfer.entry.position_known = length == transfer.entry.record_length;
+  }
+
+  // After a write of `length` bytes: a MiB or more written and not yet sent to
+  // the disk is sent now, without waiting for it.
+  static void WrittenBack(const Transfer& transfer, int length) {
+    OpenFileEntry& entry = transfer.entry;
+    const off_t end = transfer.offset + length;
+    if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
+      entry.write_back_from = transfer.offset;
+    if (end - entry.write_back_from < kWriteBackStep) return;
+    StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
+    entry.write_back_from = end;
   }
 };
 
 FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
-FileTable::~FileTable() = default;
+FileTable::~FileTable() { CloseFiles(); }
 
-void FileTable::OpenFile(std::string_view name, int number, int record_length, int mode) {
+void FileTable::OpenFile(std::string_view name, int number, int record_length, FileMode mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
   HostName host_name = [&] {
     // A name the rules refuse has no host path to show: the error names it as given.
@@ -100,19 +138,19 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
     RaiseError(error::kIllegalFunctionCall);
-  if (mode != file_mode::kTextInput && mode != file_mode::kRecordAccess)
+  if (mode != FileMode::kTextInput && mode != FileMode::kRecordAccess)
     RaiseError(error::kBadFileMode);
 
   // A record file may be written, so a look-alike must never stand in for it.
   HostMatch match =
-      FindOnHost(host_name, mode == file_mode::kTextInput ? FileMatch::kShortFormToo
+      FindOnHost(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
                                                           : FileMatch::kLetterCaseOnly);
   if (match.result == HostMatch::kMissingDirectory)
     RaiseError(error::kPathNotFound, HostContext(match.path, ENOENT));
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
-  if (mode == file_mode::kTextInput) {
+  if (mode == FileMode::kTextInput) {
     fd = OpenTextFile(match);
   } else {
     record = OpenRecordFile(match);
@@ -120,7 +158,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
   }
   try {
     entry = std::make_unique<OpenFileEntry>();
-    if (mode == file_mode::kTextInput) {
+    if (mode == FileMode::kTextInput) {
       entry->text = std::make_unique<TextReader>(
           std::make_unique<FileByteSource>(fd.get(), impl_->before_wait), kTextBufferSize);
       entry->record_length = static_cast<int>(kTextBufferSize);
@@ -141,57 +179,61 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, i
 }
 
 void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
-  auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->readable) RaiseError(error::kPathFileAccessError);
-  Impl::Position(*entry, record, offset);
+  const Transfer transfer = impl_->RecordTransfer(number, record, length);
+  OpenFileEntry& entry = transfer.entry;
+  if (!entry.readable) RaiseError(error::kPathFileAccessError);
+  Impl::Position(transfer);
   int got = 0;
   while (got < length) {
-    ssize_t count = read(entry->fd.get(), area + got, length - got);
+    ssize_t count = read(entry.fd.get(), area + got, length - got);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      entry->position_known = false;
-      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry->fd.get()));
+      entry.position_known = false;
+      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
     }
     if (count == 0) break;
     got += static_cast<int>(count);
   }
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(area + got, 0, length - got);
-  Impl::Transferred(*entry, record, got);
+  Impl::Transferred(transfer, got);
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
-  auto [entry, offset] = impl_->RecordTransfer(number, record, length);
-  if (!entry->writable) {
-    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), 0);
+  const Transfer transfer = impl_->RecordTransfer(number, record, length);
+  OpenFileEntry& entry = transfer.entry;
+  if (!entry.writable) {
+    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
     context.reason = "open for reading only";
-    RaiseError(entry->write_refusal, std::move(context));
+    RaiseError(entry.write_refusal, std::move(context));
   }
-  Impl::Position(*entry, record, offset);
-  // One write per record, straight to the file: a record written is on disk
-  // even if the process dies next. The host takes part of a write when the
-  // space runs out; the write of the rest then says why.
+  Impl::Position(transfer);
+  // One write per record, straight to the file: a record written is in the
+  // file even if the process dies next (on the disk once synced). The host takes part of a write
+  // when the space runs out; the write of the rest then says why.
   int written = 0;
   int reason = 0;
   while (written < length) {
-    ssize_t count = write(entry->fd.get(), area + written, length - written);
+    ssize_t count = write(entry.fd.get(), area + written, length - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       reason = count < 0 ? errno : 0;
       break;
     }
     written += static_cast<int>(count);
+    entry.unsynced = true;
   }
   if (written != length) {
-    entry->position_known = false;
+    entry.position_known = false;
     int failure =
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(HostPathOf(entry->fd.get()), reason);
+    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) impl_->entries[number].reset();
+    if (failure == error::kDiskFull) Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
-  Impl::Transferred(*entry, record, length);
+  Impl::Transferred(transfer, length);
+  Impl::WrittenBack(transfer, length);
 }
 
 std::int64_t FileTable::FileLength(int number) {
@@ -206,23 +248,32 @@ void FileTable::ReadLine(int number, std::string& target) {
   impl_->TextEntry(number).text->ReadLine(target);
 }
 
-std::int16_t FileTable::AtEndOfFile(int number) {
-  return impl_->TextEntry(number).text->AtEnd() ? -1 : 0;
-}
+bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->AtEnd(); }
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (auto& entry : impl_->entries) entry.reset();
+    for (auto& entry : impl_->entries) Close(entry);
     return;
   }
   for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) impl_->entries[number].reset();
+    if (number >= 1 && number <= kHighestNumber) Close(impl_->entries[number]);
+}
+
+void FileTable::SyncFile(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  if (!entry.unsynced) return;
+  if (int failure = SyncData(entry.fd.get()); failure != 0)
+    RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
+  entry.unsynced = false;
+  entry.write_back_from = -1;
 }
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
 }
+
+void FileTable::UnlockFile(int number) { UnlockWholeFile(impl_->OpenEntry(number).fd.get()); }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
 

@@ -13,10 +13,8 @@
 
 namespace setupcnv {
 
-namespace file_mode {
-inline constexpr int kTextInput = 1;
-inline constexpr int kRecordAccess = 4;
-}  // namespace file_mode
+// What a file is opened for, by the codes the suite's programs give them.
+enum class FileMode { kTextInput = 1, kRecordAccess = 4 };
 
 class FileTable {
  public:
@@ -26,20 +24,28 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   // `record_length`: 1-32767, or -1 for the default (128 for record access).
-  void OpenFile(std::string_view name, int number, int record_length, int mode);
+  void OpenFile(std::string_view name, int number, int record_length, FileMode mode);
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   void ReadLine(int number, std::string& target);
-  std::int16_t AtEndOfFile(int number);  // -1 at the end, else 0
+  bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.
+  // What was written to a file and not yet synced is synced before it closes,
+  // as far as the host lets it: a close has no one to report to.
   void CloseFiles(std::initializer_list<int> numbers = {});
 
+  // Makes what was written to open file `number` durable (fdatasync): it
+  // survives a crash of the machine. Nothing written since the last sync, no
+  // call. A host failure raises its run-time error.
+  void SyncFile(int number);
+
   // Locks the whole of open file `number` against other programs that lock
-  // it too, until it is closed: for writing when it is open for writing.
-  // Waits up to `patience` for another holder, as a stalled read waits (the
-  // hook below runs); then raises 70.
+  // it too, until it is unlocked or closed: for writing when it is open for
+  // writing. Waits up to `patience` for another holder, as a stalled read
+  // waits (the hook below runs); then raises 70.
   void LockFile(int number, std::chrono::milliseconds patience);
+  void UnlockFile(int number);
 
   // Runs before a text read that would have to wait for its data (a pipe, a
   // device), and every tenth of a second while it waits, so the screen can be

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "config/data_files.h"
+#include "config/read_config.h"
 #include "errors/run_error.h"
 
 namespace setupcnv {
@@ -13,6 +14,26 @@ void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSe
   ++setup_count;
   files.WriteRecord(file_number::kRaceSetup, setup_count, record.bytes.data(),
                     kRaceSetupRecordLength);
+}
+
+AppendSession::~AppendSession() {
+  if (locked_) files_.CloseFiles({file_number::kRaceSetup});
+}
+
+void AppendSession::Append(const RaceSetupRecord& record) {
+  if (!locked_) {
+    files_.LockFile(file_number::kRaceSetup, kRaceSetupLockPatience);
+    locked_ = true;
+    setup_count_ = CountSetupRecords(files_);
+  }
+  AppendSetupRecord(files_, setup_count_, record);
+}
+
+void AppendSession::Finish() {
+  if (!locked_) return;
+  files_.SyncFile(file_number::kRaceSetup);
+  files_.UnlockFile(file_number::kRaceSetup);
+  locked_ = false;
 }
 
 }  // namespace setupcnv

@@ -109,7 +109,10 @@ void ShowProgress(Console& console, std::string_view line) {
   console.WriteLine(kRaceNumberColumns.In(line));
 }
 
+// The records go in as one block under racesetu.fil's lock, which is held
+// from the first record until they are on the disk, and no longer.
 void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
+  AppendSession append(files, run.setup_count);
   std::int64_t line_number = 0;
   do {
     ++line_number;
@@ -120,8 +123,9 @@ void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
       ShowProgress(console, run.setup_line);
       ConvertSetupLine(run.setup_line, run.config, run.record);
     }
-    AppendSetupRecord(files, run.setup_count, run.record);
-  } while (files.AtEndOfFile(kSetupFile) == 0);
+    append.Append(run.record);
+  } while (!files.AtEndOfFile(kSetupFile));
+  append.Finish();
 }
 
 }  // namespace
@@ -132,7 +136,7 @@ void RunSequence(Console& console, FileTable& files) {
   ReadConfig(files, run.config, run.data_dir, run.setup_count);
   DrawWindow(console, run.window);
   AskForSetupFile(console, run);
-  files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, file_mode::kTextInput);
+  files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);
   console.MoveCursor(kInputFieldRow, kTypingColumn);
   console.WriteText(run.setup_file_name);
   ConvertSetupFile(console, files, run);

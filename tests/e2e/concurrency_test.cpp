@@ -158,12 +158,16 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
   }
 }
 
+// The file is locked only for the append, so the run waits at its first record:
+// the line is shown, and nothing is written.
 TEST_F(ConcurrencyTest, ARunWaitingForTheFileAnswersSigterm) {
   HeldLock lock(workspace_.HostPath("racesetu.fil"));
   ASSERT_TRUE(lock.locked());
   auto tmux = StartIn(workspace_, SetupcnvCommand());
-  ASSERT_TRUE(tmux->WaitForText("SETUP.TXT to RACESETUP Conversion")) << Dump(*tmux);
-  EXPECT_FALSE(tmux->WaitForText("Enter name of file", std::chrono::milliseconds(500)));
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForText("ASCOT    Race#  1")) << Dump(*tmux);
+  EXPECT_TRUE(StillRunning(*tmux));
   ASSERT_TRUE(tmux->SignalProgram(SIGTERM));
   EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(1000)), 128 + SIGTERM) << Dump(*tmux);
   ASSERT_NO_FATAL_FAILURE(ExpectTerminalRestored(workspace_));

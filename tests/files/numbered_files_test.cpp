@@ -59,7 +59,7 @@ class FileTableTest : public ::testing::Test {
 TEST_F(FileTableTest, RecordAccessCreatesAMissingFileEmptyWithOrdinaryPermissions) {
   mode_t mask = umask(022);
   umask(mask);
-  files_.OpenFile(Name("RaceSetu.Fil"), 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("RaceSetu.Fil"), 3, 253, FileMode::kRecordAccess);
   struct stat status;
   ASSERT_EQ(stat(dir_.HostPath("RaceSetu.Fil").c_str(), &status), 0) << "the caller's spelling";
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
@@ -71,7 +71,7 @@ TEST_F(FileTableTest, RecordAccessCreatesAMissingFileEmptyWithOrdinaryPermission
 
 TEST_F(FileTableTest, ReadingPastTheEndFillsWithZeroBytes) {
   dir_.Write("fwconfig.sys", std::string(40, 'C'));
-  files_.OpenFile(Name("FWCONFIG.SYS"), 8, 106, file_mode::kRecordAccess);
+  files_.OpenFile(Name("FWCONFIG.SYS"), 8, 106, FileMode::kRecordAccess);
   EXPECT_EQ(Text(Read(8, 1, 106)), std::string(40, 'C') + std::string(66, '\0'));
   EXPECT_EQ(Read(8, 5, 106), std::vector<std::uint8_t>(106, 0));
   EXPECT_EQ(dir_.Read("fwconfig.sys"), std::string(40, 'C')) << "reading changes nothing";
@@ -80,7 +80,7 @@ TEST_F(FileTableTest, ReadingPastTheEndFillsWithZeroBytes) {
 TEST_F(FileTableTest, WritingRecordsGrowsTheFileOnlyToTheirEnd) {
   const std::string old(600, 'o');
   dir_.Write("racesetu.fil", old);
-  files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
   EXPECT_EQ(files_.FileLength(3), 600);
   Write(3, 3, std::string(253, '3'));
   EXPECT_EQ(files_.FileLength(3), 759);
@@ -94,9 +94,9 @@ TEST_F(FileTableTest, LengthsAndOffsetsPastFourGiBAreTakenInFull) {
   // Sparse: the files cost next to no disk space.
   dir_.Write("past2gib.fil", "");
   ASSERT_EQ(truncate(dir_.HostPath("past2gib.fil").c_str(), (off_t{1} << 31) + 5), 0);
-  files_.OpenFile(Name("past2gib.fil"), 1, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("past2gib.fil"), 1, 253, FileMode::kRecordAccess);
   EXPECT_EQ(files_.FileLength(1), (std::int64_t{1} << 31) + 5);
-  files_.OpenFile(Name("wide.fil"), 5, 32767, file_mode::kRecordAccess);
+  files_.OpenFile(Name("wide.fil"), 5, 32767, FileMode::kRecordAccess);
   Write(5, 131078, "z");  // starts at 131077 x 32767 = 4,295,000,459
   EXPECT_EQ(files_.FileLength(5), std::int64_t{131077} * 32767 + 1);
   EXPECT_EQ(Text(Read(5, 131078, 2)), std::string("z\0", 2));
@@ -116,7 +116,7 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   ASSERT_TRUE(LockElsewhere(other, F_WRLCK));
   int waits = 0;
   files_.SetBeforeWait([&] { ++waits; });
-  files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
   EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }),
             error::kPermissionDenied);
   EXPECT_GE(waits, 2);
@@ -128,8 +128,16 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   EXPECT_FALSE(LockElsewhere(next, F_RDLCK));
   char byte;
   EXPECT_EQ(read(next, &byte, 1), 0);
-  // Closing the file gives the lock back.
+  // Unlocking gives the lock back and leaves the file open; so does closing it.
+  files_.UnlockFile(3);
+  EXPECT_TRUE(LockElsewhere(next, F_WRLCK));
+  EXPECT_EQ(files_.FileLength(3), 0);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(100)); }),
+            error::kPermissionDenied);
+  close(next);
+  EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }), 0);
   files_.CloseFiles();
+  next = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
   EXPECT_TRUE(LockElsewhere(next, F_WRLCK));
   close(next);
 }
@@ -143,7 +151,7 @@ TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {
   std::string report = InChild([&] {
     // Without root's rights the file opens for reading only.
     if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot drop root");
-    files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
+    files_.OpenFile(Name("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
     int raised = RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(100)); });
     return raised == 0 ? std::string() : "error " + std::to_string(raised);
   });
@@ -153,7 +161,7 @@ TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {
 
 TEST_F(FileTableTest, APartialOrShortTransferLeavesNoPositionToTrust) {
   dir_.Write("names.idx", "abcde");
-  files_.OpenFile(Name("names.idx"), 2, 4, file_mode::kRecordAccess);
+  files_.OpenFile(Name("names.idx"), 2, 4, FileMode::kRecordAccess);
   EXPECT_EQ(Text(Read(2, 1, 2)), "ab");
   EXPECT_EQ(Text(Read(2, 2, 4)), std::string("e\0\0\0", 4));
   Write(2, 3, "WXYZ");
@@ -161,8 +169,8 @@ TEST_F(FileTableTest, APartialOrShortTransferLeavesNoPositionToTrust) {
 }
 
 TEST_F(FileTableTest, ANameOpenUnderTwoNumbersHasAPositionForEach) {
-  files_.OpenFile(Name("raceline.fil"), 1, 2, file_mode::kRecordAccess);
-  files_.OpenFile(Name("RACELINE.FIL"), 2, 2, file_mode::kRecordAccess);
+  files_.OpenFile(Name("raceline.fil"), 1, 2, FileMode::kRecordAccess);
+  files_.OpenFile(Name("RACELINE.FIL"), 2, 2, FileMode::kRecordAccess);
   Write(1, 1, "AA");
   Write(2, 2, "BB");
   EXPECT_EQ(Text(Read(1, 2, 2)), "BB");
@@ -172,18 +180,18 @@ TEST_F(FileTableTest, ANameOpenUnderTwoNumbersHasAPositionForEach) {
 TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
   dir_.Write("SETUP.TXT", "RACE 1\r\nRACE 2\r\n");
   InDirectory inside(dir_.path());
-  files_.OpenFile("setup.txt", 10, -1, file_mode::kTextInput);
-  files_.OpenFile("SETUP.TXT ", 11, -1, file_mode::kTextInput);
+  files_.OpenFile("setup.txt", 10, -1, FileMode::kTextInput);
+  files_.OpenFile("SETUP.TXT ", 11, -1, FileMode::kTextInput);
   std::string line;
   files_.ReadLine(10, line);
   EXPECT_EQ(line, "RACE 1");
-  EXPECT_EQ(files_.AtEndOfFile(10), 0);
+  EXPECT_FALSE(files_.AtEndOfFile(10));
   files_.ReadLine(10, line);
   EXPECT_EQ(line, "RACE 2");
-  EXPECT_EQ(files_.AtEndOfFile(10), -1);
+  EXPECT_TRUE(files_.AtEndOfFile(10));
   EXPECT_EQ(RaisedError([&] { files_.ReadLine(10, line); }), error::kInputPastEndOfFile);
   EXPECT_EQ(line, "RACE 2");
-  EXPECT_EQ(files_.AtEndOfFile(10), -1) << "still open";
+  EXPECT_TRUE(files_.AtEndOfFile(10)) << "still open";
   files_.ReadLine(11, line);
   EXPECT_EQ(line, "RACE 1") << "its own position";
 }
@@ -191,8 +199,8 @@ TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
 TEST_F(FileTableTest, AWorkingDirectoryWithANonDosNameIsTheDirectoryItself) {
   dir_.MakeDirectory(".racing");
   InDirectory inside(dir_.HostPath(".racing"));
-  files_.OpenFile("racesetu.fil", 3, 253, file_mode::kRecordAccess);
-  files_.OpenFile(CurrentDirectoryText() + "\\names.idx", 2, 2, file_mode::kRecordAccess);
+  files_.OpenFile("racesetu.fil", 3, 253, FileMode::kRecordAccess);
+  files_.OpenFile(CurrentDirectoryText() + "\\names.idx", 2, 2, FileMode::kRecordAccess);
   EXPECT_EQ(access(dir_.HostPath(".racing/racesetu.fil").c_str(), F_OK), 0);
   EXPECT_EQ(access(dir_.HostPath(".racing/names.idx").c_str(), F_OK), 0);
 }
@@ -200,40 +208,40 @@ TEST_F(FileTableTest, AWorkingDirectoryWithANonDosNameIsTheDirectoryItself) {
 TEST_F(FileTableTest, ADirectoryIsNoFile) {
   dir_.MakeDirectory("sub");
   for (const std::string& name : {Name("sub"), Name("sub\\"), Name("")})
-    for (int mode : {file_mode::kTextInput, file_mode::kRecordAccess})
+    for (FileMode mode : {FileMode::kTextInput, FileMode::kRecordAccess})
       EXPECT_EQ(RaisedError([&] { files_.OpenFile(name, 1, -1, mode); }),
                 error::kPathFileAccessError)
-          << name << " in mode " << mode;
+          << name << " in mode " << static_cast<int>(mode);
   EXPECT_EQ(RaisedError([&] { files_.FileLength(1); }), error::kBadFileNameOrNumber) << "left free";
 }
 
 TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
   dir_.Write("exists.fil", "");
-  files_.OpenFile(Name("exists.fil"), 3, 253, file_mode::kRecordAccess);
+  files_.OpenFile(Name("exists.fil"), 3, 253, FileMode::kRecordAccess);
   struct Case {
     std::string name;
     int number;
     int record_length;
-    int mode;
+    FileMode mode;
     int error;
   } cases[] = {
-      {Name("nodir\\racesetu.fil"), 1, 2, file_mode::kRecordAccess, error::kPathNotFound},
-      {Name("nodir\\setup.txt"), 10, -1, file_mode::kTextInput, error::kPathNotFound},
-      {Name("exists.fil\\setup.txt"), 10, -1, file_mode::kTextInput, error::kPathNotFound},
-      {Name("setup.txt"), 10, -1, file_mode::kTextInput, error::kFileNotFound},
-      {Name("*.txt"), 10, -1, file_mode::kTextInput, error::kBadFileName},
-      {"D:\\setup.txt", 10, -1, file_mode::kTextInput, error::kDeviceUnavailable},
-      {"", 10, -1, file_mode::kTextInput, error::kBadFileNameOrNumber},
-      {Name("x.fil"), 256, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
-      {Name("x.fil"), -1, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
-      {"D:\\x.fil", 256, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
-      {"D:\\x.fil", 0, 2, file_mode::kRecordAccess, error::kDeviceUnavailable},
-      {Name("x.fil"), 0, 2, file_mode::kRecordAccess, error::kBadFileNameOrNumber},
-      {Name("x.fil"), 3, 0, file_mode::kRecordAccess, error::kFileAlreadyOpen},
-      {Name("x.fil"), 1, 0, file_mode::kRecordAccess, error::kIllegalFunctionCall},
-      {Name("x.fil"), 1, 32768, file_mode::kRecordAccess, error::kIllegalFunctionCall},
-      {Name("x.fil"), 1, -2, file_mode::kRecordAccess, error::kIllegalFunctionCall},
-      {Name("x.fil"), 1, 2, 2, error::kBadFileMode},
+      {Name("nodir\\racesetu.fil"), 1, 2, FileMode::kRecordAccess, error::kPathNotFound},
+      {Name("nodir\\setup.txt"), 10, -1, FileMode::kTextInput, error::kPathNotFound},
+      {Name("exists.fil\\setup.txt"), 10, -1, FileMode::kTextInput, error::kPathNotFound},
+      {Name("setup.txt"), 10, -1, FileMode::kTextInput, error::kFileNotFound},
+      {Name("*.txt"), 10, -1, FileMode::kTextInput, error::kBadFileName},
+      {"D:\\setup.txt", 10, -1, FileMode::kTextInput, error::kDeviceUnavailable},
+      {"", 10, -1, FileMode::kTextInput, error::kBadFileNameOrNumber},
+      {Name("x.fil"), 256, 2, FileMode::kRecordAccess, error::kBadFileNameOrNumber},
+      {Name("x.fil"), -1, 2, FileMode::kRecordAccess, error::kBadFileNameOrNumber},
+      {"D:\\x.fil", 256, 2, FileMode::kRecordAccess, error::kBadFileNameOrNumber},
+      {"D:\\x.fil", 0, 2, FileMode::kRecordAccess, error::kDeviceUnavailable},
+      {Name("x.fil"), 0, 2, FileMode::kRecordAccess, error::kBadFileNameOrNumber},
+      {Name("x.fil"), 3, 0, FileMode::kRecordAccess, error::kFileAlreadyOpen},
+      {Name("x.fil"), 1, 0, FileMode::kRecordAccess, error::kIllegalFunctionCall},
+      {Name("x.fil"), 1, 32768, FileMode::kRecordAccess, error::kIllegalFunctionCall},
+      {Name("x.fil"), 1, -2, FileMode::kRecordAccess, error::kIllegalFunctionCall},
+      {Name("x.fil"), 1, 2, static_cast<FileMode>(2), error::kBadFileMode},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RaisedError([&] { files_.OpenFile(c.name, c.number, c.record_length, c.mode); }),
@@ -250,9 +258,9 @@ TEST_F(FileTableTest, OpenFileChecksInItsOrder) {
 
 TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
   dir_.Write("setup.txt", "x\r\n");
-  files_.OpenFile(Name("racesetu.fil"), 3, 253, file_mode::kRecordAccess);
-  files_.OpenFile(Name("wide.fil"), 5, 32767, file_mode::kRecordAccess);
-  files_.OpenFile(Name("setup.txt"), 10, -1, file_mode::kTextInput);
+  files_.OpenFile(Name("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
+  files_.OpenFile(Name("wide.fil"), 5, 32767, FileMode::kRecordAccess);
+  files_.OpenFile(Name("setup.txt"), 10, -1, FileMode::kTextInput);
   std::vector<std::uint8_t> area(32767);
   auto read = [&](int number, std::int32_t record, int length) {
     return RaisedError([&] { files_.ReadRecord(number, record, area.data(), length); });
@@ -281,7 +289,7 @@ TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
 }
 
 TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
-  for (int number : {1, 2, 3}) files_.OpenFile(Name("f.fil"), number, 2, file_mode::kRecordAccess);
+  for (int number : {1, 2, 3}) files_.OpenFile(Name("f.fil"), number, 2, FileMode::kRecordAccess);
   files_.CloseFiles({8, 0, 256});
   files_.CloseFiles({2});
   EXPECT_EQ(RaisedError([&] { files_.FileLength(2); }), error::kBadFileNameOrNumber);
@@ -289,7 +297,7 @@ TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
   files_.CloseFiles();
   for (int number : {1, 3})
     EXPECT_EQ(RaisedError([&] { files_.FileLength(number); }), error::kBadFileNameOrNumber);
-  files_.OpenFile(Name("f.fil"), 1, 2, file_mode::kRecordAccess);
+  files_.OpenFile(Name("f.fil"), 1, 2, FileMode::kRecordAccess);
 }
 
 // What a write past the file-size limit does is what a full disk does.
@@ -304,7 +312,7 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
     rlimit size{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0) return "no limit";
     FileTable files;
-    files.OpenFile(name, 3, 253, file_mode::kRecordAccess);
+    files.OpenFile(name, 3, 253, FileMode::kRecordAccess);
     const std::vector<std::uint8_t> records[] = {std::vector<std::uint8_t>(253, '1'),
                                                  std::vector<std::uint8_t>(253, '2'),
                                                  std::vector<std::uint8_t>(253, '3')};
@@ -314,7 +322,7 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
     if (raised != error::kDiskFull) return "raised " + std::to_string(raised);
     if (RaisedError([&] { files.FileLength(3); }) != error::kBadFileNameOrNumber)
       return "still open";
-    files.OpenFile(name, 3, 253, file_mode::kRecordAccess);
+    files.OpenFile(name, 3, 253, FileMode::kRecordAccess);
     return "";
   });
   EXPECT_EQ(report, "");
@@ -339,8 +347,8 @@ TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
     rlimit handles{rlim_t(lowest_free), rlim_t(lowest_free)};
     if (setrlimit(RLIMIT_NOFILE, &handles) != 0) return "no limit";
     FileTable files;
-    int text = RaisedError([&] { files.OpenFile(names[0], 10, -1, file_mode::kTextInput); });
-    int record = RaisedError([&] { files.OpenFile(names[1], 3, 253, file_mode::kRecordAccess); });
+    int text = RaisedError([&] { files.OpenFile(names[0], 10, -1, FileMode::kTextInput); });
+    int record = RaisedError([&] { files.OpenFile(names[1], 3, 253, FileMode::kRecordAccess); });
     if (text != error::kTooManyFiles || record != error::kTooManyFiles)
       return "raised " + std::to_string(text) + " and " + std::to_string(record);
     return "";
@@ -362,7 +370,7 @@ TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
   std::string report = InChild([&]() -> std::string {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "SKIP";
     FileTable files;
-    files.OpenFile(config, 8, 106, file_mode::kRecordAccess);
+    files.OpenFile(config, 8, 106, FileMode::kRecordAccess);
     std::vector<std::uint8_t> area(106);
     files.ReadRecord(8, 1, area.data(), 106);
     if (Text(area) != record) return "read " + Text(area);
@@ -370,7 +378,7 @@ TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
     int raised = RaisedError([&] { files.WriteRecord(8, 1, other.data(), 106); });
     if (raised != error::kPathFileAccessError) return "write raised " + std::to_string(raised);
     if (files.FileLength(8) != 106) return "not open any more";
-    raised = RaisedError([&] { files.OpenFile(in_locked, 3, 253, file_mode::kRecordAccess); });
+    raised = RaisedError([&] { files.OpenFile(in_locked, 3, 253, FileMode::kRecordAccess); });
     if (raised != error::kPathFileAccessError) return "create raised " + std::to_string(raised);
     return "";
   });
