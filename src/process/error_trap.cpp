@@ -79,6 +79,8 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
     FatalEnd(process, error);
   } catch (const BreakRequest&) {
     BreakEnd(process);
+  } catch (const KeysExhausted&) {
+    KeysExhaustedEnd(process);
   }
   std::abort();  // every path above ends the process or replaces it
 }

@@ -75,4 +75,6 @@ void BreakEnd(Process& process) {
   Exit(process, kBreakExitCode);
 }
 
+void KeysExhaustedEnd(Process& process) { Exit(process, kKeysExhaustedExitCode); }
+
 }  // namespace setupcnv

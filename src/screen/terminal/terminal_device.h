@@ -12,23 +12,15 @@
 // SIGCONT and SIGWINCH redraw. Release also puts back the signal state the
 // process was started with.
 //
-// Keys are read from the terminal only as far as the key at hand needs, so
-// keys typed ahead and not used are still there for the program handed off
-// to. Bytes typed before the terminal was taken over are read as its own mode
-// made them: with ICRNL, a line feed among them is the Enter key.
-//
-// Redirected keys: each byte is a character key; LF (or CR LF) is Enter. Once
-// the input has run out, WaitKey answers Enter every time, and TakeKey or
-// AwaitKey, finding no key left, release the terminal and end the process with
-// exit code 1.
+// Keys come through a KeyReader (key_reader.h). Once redirected input has run
+// out, WaitKey answers Enter every time, and TakeKey or AwaitKey, finding no
+// key left, throw KeysExhausted.
 
 #include <memory>
 
 #include "screen/console_device.h"
 
 namespace setupcnv {
-
-inline constexpr int kKeysExhaustedExitCode = 1;
 
 std::unique_ptr<ConsoleDevice> OpenTerminalDevice();
 
