@@ -247,8 +247,10 @@ PtyConversion ConvertOnPty(const std::string& program, const std::string& direct
 // screen goes to the pane, which tmux reads and draws as it would for a user.
 std::string TimedCommand(const std::string& program, const std::string& directory,
                          const std::string& result_file) {
+  // Written under another name and renamed, so a reader waiting for the file reads it whole.
   return "cd " + Quote(directory) + " && s=$(date +%s%N) && printf '\\n' | " + Quote(program) +
-         "; e=$(date +%s%N); echo $((e - s)) > " + Quote(result_file);
+         "; e=$(date +%s%N); echo $((e - s)) > " + Quote(result_file + ".new") + "; mv " +
+         Quote(result_file + ".new") + " " + Quote(result_file);
 }
 
 double ReadSeconds(const std::string& path) {

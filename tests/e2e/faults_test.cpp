@@ -475,10 +475,13 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   TmuxOptions options;
   options.working_directory = workspace_.path();
   // The braces keep the shell's own "Killed" off the screen the test reads.
+  // first-status is written before stty-killed appears, and stty-killed and
+  // stty-after appear whole, so each is read complete once it exists.
   TmuxSession tmux("stty -g > stty-before; { " + SetupcnvCommand() +
-                       "; echo $? > first-status; } 2>/dev/null; stty -g > stty-killed;"
-                       " while [ ! -e go ]; do sleep 0.01; done; " +
-                       SetupcnvCommand() + "; status=$?; stty -g > stty-after; exit $status",
+                       "; echo $? > first-status; } 2>/dev/null; " +
+                       WriteWhole("stty -g", "stty-killed") +
+                       "; while [ ! -e go ]; do sleep 0.01; done; " + SetupcnvCommand() +
+                       "; status=$?; " + WriteWhole("stty -g", "stty-after") + "; exit $status",
                    options);
   WaitForPrompt(tmux);
   ASSERT_TRUE(TmuxSession::WaitFor([&] {

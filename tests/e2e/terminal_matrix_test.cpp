@@ -432,14 +432,14 @@ TEST_F(TerminalChangeTest, StoppedAndContinuedAtThePrompt) {
   std::string program = ShellQuote(BinaryPath("setupcnv"));
   auto tmux =
       Start("exec bash --norc --noprofile -i -c " +
-            ShellQuote("stty -a > before; " + program +
-                       "; stty -a > stopped; fg; status=$?; stty -a > after; exit $status"));
+            ShellQuote("stty -a > before; " + program + "; " + WriteWhole("stty -a", "stopped") +
+                       "; fg; status=$?; " + WriteWhole("stty -a", "after") + "; exit $status"));
   tmux->SendText("SETUP");
   ASSERT_TRUE(WaitForEcho(*tmux, "SETUP", kEchoColumn + 5));
   CellGrid screen = tmux->Cells();
   ASSERT_TRUE(tmux->SignalProgram(SIGTSTP));
   auto written = [&](const char* name) {
-    return TmuxSession::WaitFor([&] { return !workspace_.Read(name).empty(); });
+    return TmuxSession::WaitFor([&] { return workspace_.Exists(name); });
   };
   ASSERT_TRUE(written("stopped"));
   EXPECT_EQ(workspace_.Read("stopped"), workspace_.Read("before"));
