@@ -1,60 +1,28 @@
 #include "screen/terminal/tty.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "support/pseudo_terminal.h"
 
 namespace setupcnv {
 namespace {
 
 // A pseudo-terminal: the Tty works on its terminal end, and the test reads
 // what reached the terminal from the other end.
-class PseudoTerminal {
+class TtyTerminal : public testing::PseudoTerminal {
  public:
-  PseudoTerminal() {
-    controller_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (controller_ >= 0 && grantpt(controller_) == 0 && unlockpt(controller_) == 0)
-      terminal_ = open(ptsname(controller_), O_RDWR | O_NOCTTY);
-  }
-  ~PseudoTerminal() {
-    if (terminal_ >= 0) close(terminal_);
-    if (controller_ >= 0) close(controller_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  int terminal() const { return terminal_; }
-  void Type(std::string_view keys) const {
-    ASSERT_EQ(write(controller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  termios Mode() const {
+  void Type(std::string_view keys) const { ASSERT_TRUE(PseudoTerminal::Type(keys)); }
+  termios Mode() {
     termios mode{};
-    tcgetattr(terminal_, &mode);
+    tcgetattr(terminal(), &mode);
     return mode;
   }
-  // Everything written to the terminal since the last call.
-  std::string Written() const {
-    std::string bytes;
-    char chunk[256];
-    pollfd ready{controller_, POLLIN, 0};
-    while (poll(&ready, 1, 50) > 0) {
-      ssize_t n = read(controller_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-
- private:
-  int controller_ = -1;
-  int terminal_ = -1;
 };
 
 bool SameMode(const termios& a, const termios& b) {
@@ -92,7 +60,7 @@ TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PseudoTerminal pty;
+    TtyTerminal pty;
     ASSERT_GE(pty.terminal(), 0);
     const termios original = pty.Mode();
     Tty tty(pty.terminal(), false);
@@ -111,7 +79,7 @@ TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
 }
 
 TEST(TtyTest, KeysTypedAheadOutlastTheModeChanges) {
-  PseudoTerminal pty;
+  TtyTerminal pty;
   ASSERT_GE(pty.terminal(), 0);
   pty.Type("abc\n");
   Tty tty(pty.terminal(), false);
