@@ -67,6 +67,8 @@ class TerminalDevice final : public ConsoleDevice {
   void HandleSignals();
   void Stop();
   bool ReadKeys(bool block);
+  void CatchUp();
+  void GiveBack(ReleaseMode mode, bool wait);
   [[noreturn]] void EndForSignal(int signal);
 
   std::unique_ptr<Tty> tty_;  // the terminal: display, keys, or both
@@ -154,9 +156,26 @@ CursorState TerminalDevice::ConsoleCursor() const {
           CursorShape::kUnderline};
 }
 
+// A terminal that has not taken the last refresh whole yet gets no new one:
+// the next, once it has, shows the console as it is then, with whatever
+// changed in between in one diff.
 void TerminalDevice::Refresh() {
+  if (!display_ || released_ || console_ == nullptr) {
+    changed_ = false;
+    return;
+  }
+  if (!tty_->SendPending()) {
+    display_ = false;
+    changed_ = false;
+    return;
+  }
+  if (tty_->output_pending()) {
+    changed_ = true;  // looked at again a refresh interval from now
+    changed_at_ = Clock::now();
+    changes_unclocked_ = 0;
+    return;
+  }
   changed_ = false;
-  if (!display_ || released_ || console_ == nullptr) return;
   TerminalSize size = tty_->Size();
   int rows = size.rows > 0 ? size.rows : caps_.terminfo_lines > 0 ? caps_.terminfo_lines : kRows;
   int columns = size.columns > 0          ? size.columns
@@ -246,16 +265,23 @@ void TerminalDevice::DiscardKeys() {
   if (!keys_->Discard()) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
 }
 
-void TerminalDevice::Release(ReleaseMode mode) {
+void TerminalDevice::Release(ReleaseMode mode) { GiveBack(mode, true); }
+
+// With `wait`, the terminal is brought up to date before it is given back,
+// however long it takes to take the output, unless a signal that ends the
+// process comes first; without, it is given back at once.
+void TerminalDevice::GiveBack(ReleaseMode mode, bool wait) {
   if (released_) return;
-  if (display_ && console_ != nullptr) {
+  if (display_ && console_ != nullptr && tty_->taken_over()) {
     waiting_cursor_ = CursorState{console_->cursor_row(), console_->cursor_column(), true,
                                   CursorShape::kUnderline};
     Refresh();
+    while (wait && changed_ && display_ && tty_->AwaitOutput()) Refresh();
     waiting_cursor_.reset();
   }
   if (tty_) {
-    tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll);
+    tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll,
+                  wait);
   }
   RestoreStartSignals();
   released_ = true;
@@ -267,7 +293,7 @@ void TerminalDevice::Release(ReleaseMode mode) {
 }
 
 void TerminalDevice::EndForSignal(int signal) {
-  Release(ReleaseMode::kExit);  // the signal's own default action is back
+  GiveBack(ReleaseMode::kExit, false);  // the signal's own default action is back
   raise(signal);
   _exit(128 + signal);
 }
@@ -290,17 +316,22 @@ void TerminalDevice::HandleSignals() {
 
 void TerminalDevice::Stop() {
   if (tty_) tty_->Restore(Tty::GiveBack::kAll);
+  if (TerminateSignalPending()) EndForSignal(TakePendingSignals().terminate);
   StopProcess();
 }
 
 // Waits (when `block`) until input or a signal arrives, then reads one byte.
-// True when it read one.
+// True when it read one. Output held back goes on to the terminal meanwhile,
+// as it takes it.
 bool TerminalDevice::ReadKeys(bool block) {
   if (keys_->ExpireIfDue()) return false;
-  pollfd fds[2] = {{keys_->fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  int ready = poll(fds, wake_fd_ >= 0 ? 2 : 1, block ? keys_->WaitLimit() : 0);
+  const bool behind = display_ && tty_->output_pending();
+  pollfd fds[3] = {{keys_->fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {-1, POLLOUT, 0}};
+  if (behind) fds[2].fd = tty_->fd();
+  int ready = poll(fds, 3, block ? keys_->WaitLimit() : 0);
   if (ready < 0) return false;  // a signal: the caller's loop deals with it
-  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN)) HandleSignals();
+  if (fds[1].revents & POLLIN) HandleSignals();
+  if (fds[2].revents != 0) CatchUp();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     KeyReader::Read read = keys_->ReadByte();
     if (read == KeyReader::Read::kGone) EndForSignal(SIGHUP);  // as if it had hung up
@@ -308,6 +339,17 @@ bool TerminalDevice::ReadKeys(bool block) {
   }
   if (ready == 0 && block) keys_->Expire();
   return false;
+}
+
+// The terminal takes output again: the rest of the last refresh, then the
+// console as it is now.
+void TerminalDevice::CatchUp() {
+  if (!display_ || released_) return;
+  if (!tty_->SendPending()) {
+    display_ = false;
+  } else if (!tty_->output_pending() && changed_) {
+    Refresh();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "screen/terminal/tty.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +24,15 @@ class TtyTerminal : public testing::PseudoTerminal {
     tcgetattr(terminal(), &mode);
     return mode;
   }
+  // A description of the terminal end of its own, for a Tty to own.
+  int OpenAnew() {
+    char name[128];
+    if (ttyname_r(terminal(), name, sizeof name) != 0) return -1;
+    return open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  // Output stops as at XOFF, and goes on.
+  void Pause() { ASSERT_EQ(tcflow(terminal(), TCOOFF), 0); }
+  void Resume() { ASSERT_EQ(tcflow(terminal(), TCOON), 0); }
 };
 
 bool SameMode(const termios& a, const termios& b) {
@@ -76,6 +86,43 @@ TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
     tty.Restore(c.how);  // nothing left to give back
     EXPECT_EQ(pty.Written(), "");
   }
+}
+
+// A terminal that takes no output holds up neither a write nor the give-back
+// of its mode, and the descriptions others hold stay as they were.
+TEST(TtyTest, StuckTerminalHoldsNothingUp) {
+  TtyTerminal pty;
+  ASSERT_GE(pty.terminal(), 0);
+  const termios original = pty.Mode();
+  const int shared_flags = fcntl(pty.terminal(), F_GETFL);
+  Tty tty(pty.OpenAnew(), true);
+  tty.EnterRawMode();
+  pty.Pause();
+  EXPECT_TRUE(tty.Apply("<keypad on>", "<keypad off>"));
+  EXPECT_TRUE(tty.Write(std::string(1 << 20, 'x')));  // far more than a terminal holds
+  EXPECT_TRUE(tty.output_pending());
+  tty.Restore(Tty::GiveBack::kAll, false);
+  EXPECT_TRUE(SameMode(pty.Mode(), original));
+  EXPECT_FALSE(tty.output_pending());
+  EXPECT_EQ(fcntl(pty.terminal(), F_GETFL), shared_flags);
+  pty.Resume();
+}
+
+TEST(TtyTest, HeldBackOutputGoesOutInOrderOnceTheTerminalTakesIt) {
+  TtyTerminal pty;
+  ASSERT_GE(pty.terminal(), 0);
+  Tty tty(pty.OpenAnew(), true);
+  tty.EnterRawMode();
+  pty.Pause();
+  EXPECT_TRUE(tty.Write("<first>"));
+  EXPECT_TRUE(tty.Write("<second>"));
+  EXPECT_TRUE(tty.output_pending());
+  EXPECT_EQ(pty.Written(), "");
+  pty.Resume();
+  EXPECT_TRUE(tty.AwaitOutput());
+  EXPECT_FALSE(tty.output_pending());
+  EXPECT_EQ(pty.Written(), "<first><second>");
+  tty.Restore(Tty::GiveBack::kAll);
 }
 
 TEST(TtyTest, KeysTypedAheadOutlastTheModeChanges) {
