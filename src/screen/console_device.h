@@ -49,7 +49,8 @@ class ConsoleDevice {
   virtual void DiscardKeys() = 0;
 
   // Gives the terminal back before the process ends (kExit) or becomes another
-  // program (kHandOff): shows the screen as it stands, then restores the
+  // program (kHandOff): shows the screen as it stands (waiting for a terminal
+  // that has fallen behind, unless a signal ends the process), then restores the
   // terminal's original mode and puts every signal disposition and the signal
   // mask back to what the process was started with. kHandOff leaves the
   // colours in force; kExit resets them. Idempotent; nothing is drawn

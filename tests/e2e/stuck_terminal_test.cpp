@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "e2e/headless_run.h"
 #include "e2e/workspace.h"
 #include "support/process_state.h"
 #include "support/pseudo_terminal.h"
@@ -178,6 +179,7 @@ std::string ManyLines(int lines) {
 TEST_F(StuckTerminalTest, ConversionOnATerminalNobodyReadsWritesEveryRecord) {
   constexpr int kLines = 100'000;
   workspace_.Write("SETUP.TXT", ManyLines(kLines));
+  workspace_.Write("ONE.TXT", ManyLines(1));
   const std::string records = workspace_.HostPath("racesetu.fil");
   for (enum Stall stall : {Stall::kUnread, Stall::kPaused}) {
     SCOPED_TRACE(StallName(stall));
@@ -196,6 +198,12 @@ TEST_F(StuckTerminalTest, ConversionOnATerminalNobodyReadsWritesEveryRecord) {
         [&] { return stat(records.c_str(), &status) == 0 && status.st_size >= full; },
         kGenerousDeadline))
         << "racesetu.fil holds " << status.st_size << " bytes of " << full;
+    // The run has let go of racesetu.fil, though it is still waiting to show
+    // its last screen: another run in the same directory converts at once.
+    EXPECT_TRUE(pty.WaitForEnd(milliseconds(0)).running());
+    const HeadlessOutcome other = RunHeadless(workspace_, Keys("ONE.TXT\n"));
+    EXPECT_EQ(other.status, kStandInExitCode);
+    EXPECT_EQ(other.err, "");
 
     // Once the terminal takes output again, the screen catches up with the
     // latest state, not with every state it missed, and the run hands off.
@@ -211,7 +219,7 @@ TEST_F(StuckTerminalTest, ConversionOnATerminalNobodyReadsWritesEveryRecord) {
     const ChildEnd end = pty.WaitForEnd(kGenerousDeadline);
     EXPECT_TRUE(end.ExitedWith(kStandInExitCode)) << end.Describe();
     ASSERT_EQ(stat(records.c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, full);
+    EXPECT_EQ(status.st_size, full + static_cast<off_t>(kRecordLength));
     // A paused terminal held nothing back itself: all it shows is what the
     // program sent once it could.
     if (stall == Stall::kPaused) EXPECT_LT(caught_up, 16'384u);

@@ -12,6 +12,14 @@
 // SIGCONT and SIGWINCH redraw. Release also puts back the signal state the
 // process was started with.
 //
+// A terminal that stops taking output holds nothing up: the screen is drawn
+// again once it takes output, as the console is by then, and the program
+// goes on meanwhile. Release waits for such a terminal to take the last
+// screen and the give-back, so that the program handed off to finds it in
+// order; a signal that ends the process ends that wait too, and then the
+// terminal gets its modes back at once, with as much of the give-back as it
+// takes.
+//
 // Keys come through a KeyReader (key_reader.h). Once redirected input has run
 // out, WaitKey answers Enter every time, and TakeKey or AwaitKey, finding no
 // key left, throw KeysExhausted.
