@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -105,17 +104,6 @@ class StuckTerminalTest : public ::testing::Test {
 
   Workspace workspace_;
 };
-
-// The write calls `pid` has made so far, whatever they wrote (syscw of
-// /proc/pid/io); -1 when that cannot be read.
-long long WriteCalls(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/io");
-  std::string field;
-  long long value = -1;
-  while (file >> field >> value)
-    if (field == "syscw:") return value;
-  return -1;
-}
 
 // Resizes back and forth: each new size makes the program draw the whole
 // screen again. Each time, waits until it has tried to: it has made a write

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace setupcnv::testing {
 
@@ -52,15 +53,21 @@ inline bool WaitingForInput(pid_t pid) {
   }
 }
 
-// The bytes `pid` has read so far, through any call (rchar of /proc/pid/io);
-// -1 when that cannot be read.
-inline long long BytesRead(pid_t pid) {
+// One of the counters of /proc/pid/io (e.g. "rchar:"); -1 when that cannot be read.
+inline long long IoCounter(pid_t pid, std::string_view name) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/io");
   std::string field;
   long long value = -1;
   while (file >> field >> value)
-    if (field == "rchar:") return value;
+    if (field == name) return value;
   return -1;
 }
+
+// The bytes `pid` has read so far, through any call (rchar of /proc/pid/io);
+// -1 when that cannot be read.
+inline long long BytesRead(pid_t pid) { return IoCounter(pid, "rchar:"); }
+
+// The write calls `pid` has made so far, whatever they wrote (syscw).
+inline long long WriteCalls(pid_t pid) { return IoCounter(pid, "syscw:"); }
 
 }  // namespace setupcnv::testing
