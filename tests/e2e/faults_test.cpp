@@ -31,6 +31,7 @@
 #include "e2e/workspace.h"
 #include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
+#include "support/unprivileged_user.h"
 
 namespace setupcnv::testing {
 namespace {
@@ -192,18 +193,6 @@ pid_t ProgramIn(const Workspace& workspace) {
 
 bool CommandWorks(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// `command` run as a user without privileges, so permission bits apply to it;
-// nullopt when the tests run as root and cannot drop root here.
-std::optional<std::string> AsUnprivileged(const std::string& command) {
-  if (geteuid() != 0) return command;
-  std::string setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  std::string probe = "test -x " + ShellQuote(BinaryPath("setupcnv"));
-  if (CommandWorks(setpriv + probe)) return setpriv + command;
-  auto su = [](const std::string& c) { return "su -s /bin/sh nobody -c " + ShellQuote(c); };
-  if (CommandWorks(su(probe))) return su(command);
-  return std::nullopt;
 }
 
 // Every entry of a workspace, to tell what a run changed.
@@ -428,11 +417,10 @@ TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
     fresh.Write("SETUP.TXT", SetupText(1, 3));
     std::string program = SetupcnvCommand();
     if (c.unprivileged) {
-      std::optional<std::string> as_user = AsUnprivileged(program);
-      if (!as_user) {
+      if (!CanRunUnprivileged(BinaryPath("setupcnv"))) {
         GTEST_SKIP() << "cannot run the program as an unprivileged user";
       }
-      program = *as_user;
+      program = UnprivilegedCommand(program);
       chmod(fresh.path().c_str(), 0777);  // for the stand-in's own files
     }
     c.prepare(fresh);
@@ -487,10 +475,13 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   TmuxOptions options;
   options.working_directory = workspace_.path();
   // The braces keep the shell's own "Killed" off the screen the test reads.
+  // first-status is written before stty-killed appears, and stty-killed and
+  // stty-after appear whole, so each is read complete once it exists.
   TmuxSession tmux("stty -g > stty-before; { " + SetupcnvCommand() +
-                       "; echo $? > first-status; } 2>/dev/null; stty -g > stty-killed;"
-                       " while [ ! -e go ]; do sleep 0.01; done; " +
-                       SetupcnvCommand() + "; status=$?; stty -g > stty-after; exit $status",
+                       "; echo $? > first-status; } 2>/dev/null; " +
+                       WriteWhole("stty -g", "stty-killed") +
+                       "; while [ ! -e go ]; do sleep 0.01; done; " + SetupcnvCommand() +
+                       "; status=$?; " + WriteWhole("stty -g", "stty-after") + "; exit $status",
                    options);
   WaitForPrompt(tmux);
   ASSERT_TRUE(TmuxSession::WaitFor([&] {
