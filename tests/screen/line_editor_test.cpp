@@ -346,7 +346,7 @@ struct FullRowCase {
 
 class FullRow : public LineEditorTest, public ::testing::WithParamInterface<FullRowCase> {};
 
-TEST_P(FullRow, CursorGoesToTheNextRowAndEnterEndsTheLineFromThere) {
+TEST_P(FullRow, EnterEndsTheLineFromTheNextRow) {
   const FullRowCase& c = GetParam();
   console_.MoveCursor(5, 1);
   console_.WriteText("MARK");
