@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "errors/run_error.h"
 #include "files/current_directory.h"
+#include "support/case_name.h"
 #include "support/raised_error.h"
 
 namespace setupcnv {
@@ -146,18 +146,11 @@ TEST_P(NormaliseNameTest, GivesTheTextOrTheError) {
   EXPECT_EQ(normalise(text), text);
 }
 
-// The case's number, then the start of its name in letters, digits and underscores.
-std::string NameCaseName(const ::testing::TestParamInfo<NameCase>& info) {
-  std::string name = std::to_string(info.index) + "_";
-  for (char c : info.param.name) {
-    if (name.size() >= 32) break;
-    const bool kept = std::isalnum(static_cast<unsigned char>(c)) != 0;
-    if (kept || name.back() != '_') name += kept ? c : '_';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, NormaliseNameTest, ::testing::ValuesIn(kNameCases), NameCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, NormaliseNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) {
+                           return std::to_string(info.index) + "_" +
+                                  testing::CaseName(info.param.name, 28);
+                         });
 
 TEST(NormaliseNameTest, RefusesEachForbiddenCharacter) {
   std::string forbidden = "\"+,:;<=>[]|\t\x01\x1f";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "support/case_name.h"
 #include "support/scripted_device.h"
 
 namespace setupcnv {
@@ -400,7 +401,8 @@ TEST_P(BreakKeys, AbandonTheCallAndEmptyTheQueue) {
   EXPECT_EQ(Text(9, 34, 3), "ab.");
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEditor, BreakKeys, ::testing::Values("<^C>", "<Break>"));
+INSTANTIATE_TEST_SUITE_P(LineEditor, BreakKeys, ::testing::Values("<^C>", "<Break>"),
+                         [](const auto& info) { return testing::CaseName(info.param); });
 
 }  // namespace
 }  // namespace setupcnv
