@@ -15,13 +15,9 @@
 namespace setupcnv::testing {
 namespace {
 
-class MainProgramTest : public ::testing::Test {
+class MainProgramTest : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
-  }
-  Workspace workspace_;
+  MainProgramTest() : WorkspaceTest("Arkle") {}
 };
 
 TEST_F(MainProgramTest, AFifoOrADeviceIsRefusedWithoutWaiting) {

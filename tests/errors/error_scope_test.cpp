@@ -60,7 +60,7 @@ TEST(ErrorScopeTest, AScopeClosesWhenLeftNormallyOrByTheError) {
   EXPECT_EQ(WhereRaised([] { RaiseError(error::kFileNotFound); }), "outer");
 }
 
-TEST(ErrorScopeTest, DescriptionsAreMadeOnlyWhenAnErrorIsRaisedAndSayHowThingsStandThen) {
+TEST(ErrorScopeTest, DescribesOnlyWhenRaisedAndAsThingsStandThen) {
   int descriptions = 0;
   int line_number = 1;
   ErrorScope line([&] {

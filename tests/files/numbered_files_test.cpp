@@ -332,7 +332,8 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
             std::string(253, '1') + std::string(253, '2') + std::string(limit - 506, '3'));
 }
 
-INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506));
+INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506),
+                         [](const auto& info) { return "LimitAt" + std::to_string(info.param); });
 
 TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -4,11 +4,13 @@
 // an 80x25 pane; tests type keys into it, read the screen back as text or as
 // coloured cells, resize it, signal the program and collect its exit status.
 //
-//   TmuxSession tmux(BinaryPath("setupcnv"), {.working_directory = workspace});
-//   ASSERT_TRUE(tmux.WaitForText("Enter the setup file name"));
+//   TmuxOptions options;
+//   options.working_directory = workspace.path();
+//   TmuxSession tmux(ShellQuote(BinaryPath("setupcnv")), options);
+//   ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert"));
 //   tmux.SendText("SETUP.TXT");
 //   tmux.SendKeys({"Enter"});
-//   EXPECT_EQ(tmux.WaitForExit(), 0);
+//   EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode);  // the stand-in main program ran
 //
 // Everything that waits polls every 20 ms up to a timeout, so a passing test is
 // as quick as the program under test.
