@@ -19,7 +19,8 @@ TEST(QuotedTextTest, QuotesTextAndEscapesWhatATerminalWouldActOnOrAnEyeMiss) {
       {"SETUP.TXT", R"("SETUP.TXT")"},
       {"-%", R"("-%")"},
       {"say \"hi\"", R"("say \"hi\"")"},
-      {R"(C:\tmp\raceline.fil)", R"("C:\tmp\raceline.fil")"},  // a DOS name reads as it is
+      // A backslash is doubled, so "\raceline" cannot be taken for a carriage return.
+      {R"(C:\tmp\raceline.fil)", R"("C:\\tmp\\raceline.fil")"},
       {"a\tb\r\n", R"("a\x09b\x0D\x0A")"},
       {"\x1B]0;owned\x07\x1B[2J", R"("\x1B]0;owned\x07\x1B[2J")"},
       {"\0\x1F "s, R"("\x00\x1F ")"},
