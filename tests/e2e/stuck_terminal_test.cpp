@@ -210,7 +210,9 @@ TEST_F(StuckTerminalTest, ConversionOnATerminalNobodyReadsWritesEveryRecord) {
     EXPECT_EQ(status.st_size, full + static_cast<off_t>(kRecordLength));
     // A paused terminal held nothing back itself: all it shows is what the
     // program sent once it could.
-    if (stall == Stall::kPaused) EXPECT_LT(caught_up, 16'384u);
+    if (stall == Stall::kPaused) {
+      EXPECT_LT(caught_up, 16'384u);
+    }
   }
 }
 
