@@ -149,23 +149,19 @@ RecordFile OpenRecordFile(const HostMatch& match) {
   return file;
 }
 
-FileByteSource::FileByteSource(int fd, std::function<void()> before_wait)
-    : fd_(fd), before_wait_(std::move(before_wait)) {
+FileByteSource::FileByteSource(int fd, ReadHooks hooks) : fd_(fd), hooks_(std::move(hooks)) {
   struct stat status;
-  may_wait_ = before_wait_ && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
+  may_wait_ = hooks_.before_wait && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
-  if (before_wait_) {
-    // Data that never makes the read wait, such as /dev/zero or a file of
-    // NULs, may still never end a line: every refill answers as a wait does.
-    before_wait_();
-    if (may_wait_) {
-      // While the data keeps the program waiting, the screen is kept up to
-      // date and signals are answered: a resize, a stop, a request to end.
-      pollfd ready{fd_, POLLIN, 0};
-      while (poll(&ready, 1, 0) == 0) WaitStep(before_wait_, &ready);
-    }
+  // Every refill, since data that never makes the read wait may never end a line either.
+  if (hooks_.keep_answering) hooks_.keep_answering();
+  if (may_wait_) {
+    // While the data keeps the program waiting, the screen is kept up to
+    // date and signals are answered: a resize, a stop, a request to end.
+    pollfd ready{fd_, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.before_wait, &ready);
   }
   ssize_t count;
   do count = read(fd_, buffer, capacity);

@@ -64,16 +64,26 @@ void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& before_wait);
 void UnlockWholeFile(int fd);
 
-// Reads an open file that someone else owns. Before a read that would have to
-// wait for its data (a pipe or a device with nothing ready), `before_wait` runs.
+// What a read calls back so that the program keeps answering while it reads.
+struct ReadHooks {
+  // At every refill, whether or not it waits: data that never makes the read
+  // wait (a file of NULs, /dev/zero) may never end a line either. Called
+  // thousands of times a second, so it must be cheap.
+  std::function<void()> keep_answering;
+  // Before a read that has to wait for its data (a pipe or a device with
+  // nothing ready), and every tenth of a second while it waits.
+  std::function<void()> before_wait;
+};
+
+// Reads an open file that someone else owns, calling `hooks` as it goes.
 class FileByteSource final : public ByteSource {
  public:
-  explicit FileByteSource(int fd, std::function<void()> before_wait = {});
+  explicit FileByteSource(int fd, ReadHooks hooks = {});
   std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
 
  private:
   int fd_;
-  std::function<void()> before_wait_;
+  ReadHooks hooks_;
   bool may_wait_ = false;
 };
 

@@ -73,6 +73,7 @@ struct Transfer {
 struct FileTable::Impl {
   std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
   std::function<void()> before_wait;
+  std::function<void()> keep_answering;
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestNumber || !entries[number])
@@ -160,7 +161,9 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
     entry = std::make_unique<OpenFileEntry>();
     if (mode == FileMode::kTextInput) {
       entry->text = std::make_unique<TextReader>(
-          std::make_unique<FileByteSource>(fd.get(), impl_->before_wait), kTextBufferSize);
+          std::make_unique<FileByteSource>(fd.get(),
+                                           ReadHooks{impl_->keep_answering, impl_->before_wait}),
+          kTextBufferSize);
       entry->record_length = static_cast<int>(kTextBufferSize);
       entry->writable = false;
     } else {
@@ -276,5 +279,9 @@ void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
 void FileTable::UnlockFile(int number) { UnlockWholeFile(impl_->OpenEntry(number).fd.get()); }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
+
+void FileTable::SetKeepAnswering(std::function<void()> hook) {
+  impl_->keep_answering = std::move(hook);
+}
 
 }  // namespace setupcnv

@@ -52,6 +52,11 @@ class FileTable {
   // kept up to date while the program stalls.
   void SetBeforeWait(std::function<void()> hook);
 
+  // Runs at every refill of a text read, whether or not it waits, so signals
+  // are answered even while the data never ends a line. It must be cheap: a
+  // fast file calls it thousands of times a second.
+  void SetKeepAnswering(std::function<void()> hook);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -38,6 +38,7 @@ int main(int /*argc*/, char** argv, char** envp) {
   Console console(*device);
   FileTable files;
   files.SetBeforeWait([&] { device->Flush(console); });
+  files.SetKeepAnswering([&] { device->KeepAnswering(console); });
   Process process{console, *device, files, argv, envp};
   RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
 }

@@ -32,6 +32,11 @@ class ConsoleDevice {
   // program is about to stall on something other than the keyboard.
   virtual void Flush(const Console& console) = 0;
 
+  // The program is busy and will not wait: acts on signals that have come and
+  // shows held-back changes only as the refresh rate allows. Cheap enough to
+  // call thousands of times a second.
+  virtual void KeepAnswering(const Console& console) = 0;
+
   // Shows the screen with the cursor in `shape` (shown whatever the console's
   // visibility setting) and blocks until a key arrives; returns it.
   virtual Key WaitKey(const Console& console, CursorShape shape) = 0;

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -331,6 +333,48 @@ TEST_P(TerminalMatrixTest, DrawsInFewBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrixTest, ::testing::ValuesIn(kTerminals), CaseName);
+
+class RefreshRateTest : public ::testing::Test, public MatrixFixture {};
+
+// A setup file read as fast as the disk gives it, every line a new race, so
+// every refresh has something new to draw: the terminal is still redrawn at
+// most about 60 times a second. Each refresh is one write, and the test,
+// blocked in poll, takes each on its own read (a busy test may take two at
+// once, which only counts fewer).
+TEST_F(RefreshRateTest, FastConversionRedrawsAtMostAboutSixtyTimesASecond) {
+  constexpr int kLines = 100'000;
+  // The budget twice over, and a few refreshes that are not paced, such as
+  // the last screen before the hand-off.
+  constexpr double kAllowedPerSecond = 2 * 60;
+  constexpr int kUnpaced = 10;
+  std::string text;
+  for (int n = 0; n < kLines; ++n) {
+    char label[16];
+    std::snprintf(label, sizeof label, "R%07d", n);
+    text += SetupLine({.names = {"Arkle"}, .race_label = label}) + "\r\n";
+  }
+  workspace_.Write("SETUP.TXT", text);
+  PtyProgram program(workspace_.path(), "tmux-256color", "C.UTF-8");
+  ASSERT_TRUE(program.started());
+  ASSERT_NE(
+      program.ReadUntilQuiet("to convert", std::chrono::milliseconds(250), std::chrono::seconds(20))
+          .find("to convert"),
+      std::string::npos);
+  const auto start = std::chrono::steady_clock::now();
+  program.Type("\r");
+  std::vector<PtyChunk> chunks;
+  for (bool ended = false; !ended;) {
+    std::vector<PtyChunk> more = program.ReadChunks(std::chrono::milliseconds(1000), &ended);
+    chunks.insert(chunks.end(), more.begin(), more.end());
+  }
+  ASSERT_FALSE(chunks.empty());
+  const double seconds = std::chrono::duration<double>(chunks.back().at - start).count();
+  const ChildEnd end = program.WaitForEnd(std::chrono::seconds(30));
+  EXPECT_TRUE(end.ExitedWith(kStandInExitCode)) << end.Describe();
+  EXPECT_EQ(workspace_.Read("racesetu.fil").size(), kLines * kRecordLength);
+  EXPECT_LE(static_cast<double>(chunks.size()), kUnpaced + kAllowedPerSecond * seconds)
+      << chunks.size() << " refreshes in " << seconds << " s";
+}
 
 // The terminal changing under the program.
 class TerminalChangeTest : public ::testing::Test, public MatrixFixture {

@@ -198,6 +198,56 @@ TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
   EXPECT_EQ(line, "RACE 1") << "its own position";
 }
 
+// A fast file never waits: every refill keeps the program answering, and the
+// hook meant for a stall (which shows the screen at once) never runs. A pipe
+// with nothing ready waits, and runs it first.
+TEST_F(FileTableTest, TextReadsCallTheStallHookOnlyWhenTheyWait) {
+  int keeps = 0;
+  int waits = 0;
+  files_.SetKeepAnswering([&] { ++keeps; });
+  int writer = -1;
+  std::string next_line = "two\r\n";
+  files_.SetBeforeWait([&] {
+    ++waits;
+    // Each stall is ended by what the read waits for: the next line, then the end.
+    if (!next_line.empty()) {
+      EXPECT_EQ(write(writer, next_line.data(), next_line.size()),
+                static_cast<ssize_t>(next_line.size()));
+      next_line.clear();
+    } else if (writer >= 0) {
+      close(writer);
+      writer = -1;
+    }
+  });
+  std::string line;
+
+  constexpr int kRefills = 4;
+  std::string lines;
+  while (lines.size() <= kRefills * 64 * 1024) lines += std::string(60, 'x') + "\r\n";
+  dir_.Write("fast.txt", lines);
+  files_.OpenFile(Name("fast.txt"), 1, -1, FileMode::kTextInput);
+  while (!files_.AtEndOfFile(1)) files_.ReadLine(1, line);
+  EXPECT_GT(keeps, kRefills);
+  EXPECT_EQ(waits, 0);
+
+  ASSERT_EQ(mkfifo(dir_.HostPath("pipe.txt").c_str(), 0644), 0);
+  // Open for reading and writing, so the table's open finds a writer and does not block.
+  writer = open(dir_.HostPath("pipe.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "one\r\n", 5), 5);
+  files_.OpenFile(Name("pipe.txt"), 2, -1, FileMode::kTextInput);
+  keeps = 0;
+  files_.ReadLine(2, line);
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(waits, 0) << "the line was there";
+  EXPECT_GE(keeps, 1);
+  files_.ReadLine(2, line);
+  EXPECT_EQ(line, "two");
+  EXPECT_GE(waits, 1);
+  EXPECT_EQ(RaisedError([&] { files_.ReadLine(2, line); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(writer, -1);
+}
+
 TEST_F(FileTableTest, AWorkingDirectoryWithANonDosNameIsTheDirectoryItself) {
   dir_.MakeDirectory(".racing");
   InDirectory inside(dir_.HostPath(".racing"));

@@ -32,6 +32,7 @@ class QuietDevice : public ConsoleDevice {
   void Bell() override { ++bells; }
   void ScreenChanged(const Console&) override {}
   void Flush(const Console&) override {}
+  void KeepAnswering(const Console&) override {}
   Key WaitKey(const Console&, CursorShape) override { return Unexpected(); }
   std::optional<Key> TakeKey(const Console&) override { return std::nullopt; }
   void AwaitKey(const Console&) override { Unexpected(); }

@@ -35,6 +35,7 @@ class ScriptedDevice : public ConsoleDevice {
   void Bell() override { ++bells; }
   void ScreenChanged(const Console&) override { ++screen_changes; }
   void Flush(const Console&) override { ++flushes; }
+  void KeepAnswering(const Console&) override {}
 
   Key WaitKey(const Console&, CursorShape shape) override {
     wait_shapes.push_back(shape);

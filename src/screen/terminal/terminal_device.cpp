@@ -51,6 +51,7 @@ class TerminalDevice final : public ConsoleDevice {
   void Bell() override;
   void ScreenChanged(const Console& console) override;
   void Flush(const Console& console) override;
+  void KeepAnswering(const Console& console) override;
   Key WaitKey(const Console& console, CursorShape shape) override;
   std::optional<Key> TakeKey(const Console& console) override;
   void AwaitKey(const Console& console) override;
@@ -221,6 +222,12 @@ void TerminalDevice::Flush(const Console& console) {
   console_ = &console;
   if (SignalsPending()) HandleSignals();
   if (display_ && changed_) Refresh();
+}
+
+void TerminalDevice::KeepAnswering(const Console& console) {
+  console_ = &console;
+  if (SignalsPending()) HandleSignals();
+  if (display_) RefreshIfDue();
 }
 
 Key TerminalDevice::WaitKey(const Console& console, CursorShape shape) {
