@@ -17,16 +17,10 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 void LineFeeds(std::string_view line, const SetupFileFacts& facts,
                std::vector<std::string>& warnings) {
   const auto count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n'));
-  if (count == 0) return;
-  std::string warning = Counted(count, "line feed", "line feeds") + " inside the line";
-  if (facts.has_cr) {
-    warning += ": an LF alone does not end a line, only a CR or CR LF does";
-  } else {
-    warning +=
-        ": the file has Unix line ends, which a run reads as one line; "
-        "convert it with unix2dos";
-  }
-  warnings.push_back(std::move(warning));
+  if (count == 0 || facts.unix_line_ends) return;
+  warnings.push_back(Counted(count, "line feed", "line feeds") +
+                     " inside the line: an LF alone does not end a line, only a CR or CR LF "
+                     "does");
 }
 
 void Length(std::string_view line, std::vector<std::string>& warnings) {
