@@ -333,7 +333,7 @@ TEST(SetupchkStreamTest, MemoryStaysFlatAndAnEndlessLineEndsWithError5) {
       << small.max_rss_kib << " KiB for 1 KiB, " << large.max_rss_kib << " KiB for 256 MiB";
 
   // Bounded, so that a tool that reads all before it looks still ends.
-  const std::string xs(64 * 1024, 'x');
+  std::string xs(64 * 1024, 'x');
   const StreamedRun endless = RunOnPipe(
       workspace, arguments, [&](std::int64_t) { return xs; }, kLarge);
   EXPECT_EQ(endless.exit_code, 1);

@@ -1,6 +1,7 @@
 #include "run_check.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
@@ -57,7 +58,8 @@ class RunCheck {
     SetupInput input;
     std::optional<std::string> missing_in;
     try {
-      UniqueFd fd = OpenTypedName(name_);
+      UniqueFd fd = options_.setup_descriptor ? UniqueFd(dup(*options_.setup_descriptor))
+                                              : OpenTypedName(name_);
       struct stat status {};
       if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) input.size = status.st_size;
       input.source = std::make_unique<OwnedFileSource>(std::move(fd));

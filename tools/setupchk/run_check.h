@@ -16,6 +16,9 @@ struct CheckOptions {
   std::optional<std::string> config;  // a host file that stands in for fwconfig.sys
   bool strict = false;                // a warning fails the check too
   bool quiet = false;                 // the summary alone
+  // Lines read from this open descriptor (standard input, say) instead of the
+  // file the typed name opens; `setup_file` then only names it in the report.
+  std::optional<int> setup_descriptor;
 };
 
 inline constexpr int kCheckClean = 0;
