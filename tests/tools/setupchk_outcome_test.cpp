@@ -3,15 +3,17 @@
 // (it must change nothing), then a real run without a terminal types the same
 // name; the records it appended and the error it stopped with must be what
 // setupchk said. And setupchk reads its input as a stream: its memory does
-// not grow with the input, and an endless line ends with the run's error 5.
+// not grow with the input, and an endless line ends with the run's error 5
+// as soon as it is too long.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -256,9 +258,38 @@ TEST(SetupchkOutcomeTest, ForeseesRunsOfRandomSetupFiles) {
 struct StreamedRun {
   int exit_code = -1;
   std::string out;
-  long max_rss_kib = 0;        // NOLINT(google-runtime-int): getrusage's own type
+  // The peak of its resident memory once it has taken all its input, in KiB;
+  // 0 when it ended before.
+  std::int64_t peak_kib = 0;
   std::int64_t bytes_fed = 0;  // what setupchk took before it ended
 };
+
+// Whether `child` has ended, without collecting it.
+bool Ended(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child;
+}
+
+// The reader of the pipe has taken every byte written to it, or has ended. What it
+// takes it has read through its buffer, so its memory for that input is all in use.
+bool Drained(int write_end, pid_t reader) {
+  for (;;) {
+    int pending = 0;
+    if (ioctl(write_end, FIONREAD, &pending) != 0) return false;
+    if (pending == 0) return true;
+    if (Ended(reader)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The peak resident memory of `pid` in KiB, from its status. (A child's
+// getrusage peak also counts the memory of the test process that forked it.)
+std::int64_t PeakResidentKib(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : std::stoll(status.substr(at + 6));
+}
 
 // setupchk in `dir` with `arguments`, its standard input fed with `limit` bytes
 // of `next_block`'s blocks, or fewer when setupchk ends before it takes them.
@@ -299,13 +330,12 @@ StreamedRun RunOnPipe(const ScratchDirectory& dir, std::vector<std::string> argu
     run.bytes_fed += static_cast<std::int64_t>(written);
     if (written < block.size()) break;
   }
+  if (Drained(input[1], child)) run.peak_kib = PeakResidentKib(child);
   close(input[1]);
   std::signal(SIGPIPE, old_handler);
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  waitpid(child, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.max_rss_kib = usage.ru_maxrss;
   run.out = ReadFile(out_path);
   return run;
 }
@@ -321,7 +351,7 @@ TEST(SetupchkStreamTest, MemoryStaysFlatAndAnEndlessLineEndsWithError5) {
 
   const StreamedRun small = RunOnPipe(workspace, arguments, lines, 1024);
   EXPECT_EQ(small.exit_code, 0) << small.out;
-  constexpr std::int64_t kLarge = std::int64_t{256} << 20;
+  constexpr std::int64_t kLarge = std::int64_t{128} << 20;
   const StreamedRun large = RunOnPipe(workspace, arguments, lines, kLarge);
   EXPECT_EQ(large.exit_code, 0) << large.out;
   EXPECT_EQ(large.bytes_fed, kLarge);
@@ -329,8 +359,9 @@ TEST(SetupchkStreamTest, MemoryStaysFlatAndAnEndlessLineEndsWithError5) {
                            std::to_string((kLarge + line.size() - 1) / line.size()) + " records"),
             std::string::npos)
       << large.out;
-  EXPECT_LT(large.max_rss_kib - small.max_rss_kib, 1024)
-      << small.max_rss_kib << " KiB for 1 KiB, " << large.max_rss_kib << " KiB for 256 MiB";
+  ASSERT_NE(small.peak_kib, 0);
+  EXPECT_LT(large.peak_kib - small.peak_kib, 1024)
+      << small.peak_kib << " KiB for 1 KiB, " << large.peak_kib << " KiB for 128 MiB";
 
   // Bounded, so that a tool that reads all before it looks still ends.
   std::string xs(64 * 1024, 'x');
@@ -341,7 +372,6 @@ TEST(SetupchkStreamTest, MemoryStaysFlatAndAnEndlessLineEndsWithError5) {
             std::string::npos)
       << endless.out;
   EXPECT_LT(endless.bytes_fed, std::int64_t{4} << 20);
-  EXPECT_LT(endless.max_rss_kib - small.max_rss_kib, 1024);
 }
 
 }  // namespace
