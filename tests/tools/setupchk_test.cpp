@@ -93,10 +93,24 @@ TEST_F(SetupchkTest, ReportsEveryErrorAndWarningWithItsLine) {
        1},
       {"Unix line ends", Line(" 1") + "\n" + Line(" 2") + "\n", "",
        "SETUP.TXT: warning: Unix line ends (LF alone, no CR): a run reads the whole file as one "
-       "line, so 2 lines would become 1 record; convert it with unix2dos\n"
-       "SETUP.TXT:1: warning: 232 bytes past column 230, which a run ignores\n"
-       "SETUP.TXT: a run would append 1 record; 1 line read, 0 errors, 2 warnings\n",
+       "line, so 2 lines would become 1 record, and all past its column 230 is ignored; convert "
+       "it with unix2dos\n"
+       "SETUP.TXT: a run would append 1 record; 1 line read, 0 errors, 1 warning\n",
        0},
+      {"Unix line ends in a file too long to be one line",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 200; ++i) lines += Line(" 1") + "\n";
+         return lines;
+       }(),
+       "",
+       "SETUP.TXT: warning: Unix line ends (LF alone, no CR): a run reads the whole file as one "
+       "line, and its first 141 lines already make that line longer than 32766 characters; "
+       "convert it with unix2dos\n"
+       "SETUP.TXT:1: error 5 Illegal function call (a line of 32767 characters or more)\n"
+       "SETUP.TXT: a run would append 0 records, then stop at line 1 with error 5 Illegal "
+       "function call; 0 lines read, 1 error, 1 warning\n",
+       1},
       {"a stray line feed among CR LF lines", Dos({Line(" 1"), "short\nline", Line(" 3")}), "",
        "SETUP.TXT:2: warning: 1 line feed inside the line: an LF alone does not end a line, only "
        "a CR or CR LF does\n"

@@ -23,7 +23,8 @@ void LineFeeds(std::string_view line, const SetupFileFacts& facts,
                      "does");
 }
 
-void Length(std::string_view line, std::vector<std::string>& warnings) {
+void Length(std::string_view line, const SetupFileFacts& facts,
+            std::vector<std::string>& warnings) {
   if (line.empty()) {
     warnings.emplace_back("empty line: it becomes a blank record");
   } else if (line.size() < kSetupLineLength) {
@@ -32,7 +33,7 @@ void Length(std::string_view line, std::vector<std::string>& warnings) {
                           ": the columns it lacks read as blank";
     if (line.size() < kRaceNumberColumns.column) warning += ", the race number as 0";
     warnings.push_back(std::move(warning));
-  } else if (line.size() > kSetupLineLength) {
+  } else if (line.size() > kSetupLineLength && !facts.unix_line_ends) {
     warnings.push_back(Counted(line.size() - kSetupLineLength, "byte", "bytes") + " past column " +
                        std::to_string(kSetupLineLength) + ", which a run ignores");
   }
@@ -98,7 +99,7 @@ std::vector<std::string> LineWarnings(std::string_view line, const SetupFileFact
                                       bool converted) {
   std::vector<std::string> warnings;
   LineFeeds(line, facts, warnings);
-  Length(line, warnings);
+  Length(line, facts, warnings);
   if (converted) RaceNumber(line, warnings);
   Utf8(line, warnings);
   return warnings;

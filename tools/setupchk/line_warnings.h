@@ -10,7 +10,8 @@ namespace setupcnv {
 
 struct SetupFileFacts {
   // No CR before the end of the data: the LFs are the file's line ends, and
-  // the warning about them is the file's, not a line's.
+  // the warning about them, and about the lines it joins past column 230, is
+  // the file's, not a line's.
   bool unix_line_ends = false;
 };
 

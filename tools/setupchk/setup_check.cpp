@@ -101,12 +101,13 @@ class Checker {
     if (!facts_.unix_line_ends) return;
     std::string warning = name_ + ": warning: Unix line ends (LF alone, no CR): a run reads ";
     if (too_long) {
-      warning += "the file as one line, which passes " + std::to_string(kLineLimit - 1) +
-                 " characters after " + Counted(line_feeds, "line", "lines");
+      warning += "the whole file as one line, and its first " +
+                 Counted(line_feeds, "line", "lines") + " already make that line longer than " +
+                 std::to_string(kLineLimit - 1) + " characters";
     } else {
       const std::int64_t lines = line_feeds + (line_.back() == '\n' ? 0 : 1);
       warning += "the whole file as one line, so " + Counted(lines, "line", "lines") +
-                 " would become 1 record";
+                 " would become 1 record, and all past its column 230 is ignored";
     }
     Warning(warning + "; convert it with unix2dos");
   }
