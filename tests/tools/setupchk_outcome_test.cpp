@@ -212,6 +212,39 @@ TEST(SetupchkOutcomeTest, ForeseesEachStageOfARun) {
   }
 }
 
+// The name suggested for a name that the prompt refuses is one a run takes:
+// the file copied to it converts.
+TEST(SetupchkOutcomeTest, SuggestsAnEightThreeNameThatARunTakes) {
+  const std::string three = Dos({Line(" 1"), Line(" 2"), Line(" 3")});
+  struct Case {
+    std::string typed;
+    std::string suggested;
+  };
+  const Case cases[] = {
+      {"races_2026.txt", "RACES_20.TXT"},
+      {"a+b.txt", "A_B.TXT"},
+      {"race;day.setup", "RACE_DAY.SET"},
+      {".hidden.txt", "HIDDEN.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Workspace workspace;
+    workspace.WriteConfig("", "");
+    workspace.WriteStandIn();
+    workspace.Write(c.typed, three);
+    const ToolResult refused = RunTool(workspace, "setupchk", Quoted(c.typed));
+    EXPECT_EQ(SetupchkOutcome(refused), (Outcome{0, 64}));
+    EXPECT_NE(refused.out.find(c.typed + ": note: the prompt takes 8.3 names only; named " +
+                               c.suggested + " (rename or copy the file), it would be taken\n"),
+              std::string::npos)
+        << refused.out;
+    workspace.Write(c.suggested, three);
+    const ToolResult taken = RunTool(workspace, "setupchk", Quoted(c.suggested));
+    EXPECT_EQ(SetupchkOutcome(taken), (Outcome{3, 0})) << taken.out;
+    EXPECT_EQ(RunOutcome(workspace, c.suggested, "racesetu.fil"), (Outcome{3, 0}));
+  }
+}
+
 // A setup file of random lines: good ones, and ones with every kind of fault
 // and oddity a line can have, joined by random line ends.
 std::string RandomSetupFile(std::mt19937& random) {
