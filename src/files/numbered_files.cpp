@@ -144,7 +144,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
   // A record file may be written, so a look-alike must never stand in for it.
   HostMatch match =
       FindOnHost(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
-                                                          : FileMatch::kLetterCaseOnly);
+                                                         : FileMatch::kLetterCaseOnly);
   if (match.result == HostMatch::kMissingDirectory)
     RaiseError(error::kPathNotFound, HostContext(match.path, ENOENT));
   std::unique_ptr<OpenFileEntry> entry;

@@ -45,17 +45,20 @@ const std::string kConfig = [] {
   return record;
 }();
 
+std::string Nuls(int count) {
+  std::string nuls;
+  for (int i = 0; i < count; ++i) nuls += "\\x00";
+  return nuls;
+}
+
 // A run creates fwconfig.sys empty, and its data directory of zero bytes then breaks the name
-// rules.
-const std::string kNoConfigNotes =
-    "fwconfig.sys: note: not found; a run would create it empty and read its record as 106 zero "
-    "bytes\n\"" +
-    [] {
-      std::string zeros;
-      for (int i = 0; i < 22; ++i) zeros += "\\x00";
-      return zeros;
-    }() +
-    "\\\\raceline.fil\": error 64 Bad file name\n";
+// rules; the error names fwconfig.sys, at `config_path`, and the fields, as the run's does.
+std::string NoConfigNotes(const std::string& config_path) {
+  return "fwconfig.sys: note: not found; a run would create it empty and read its record as 106 "
+         "zero bytes\n" +
+         config_path + " (RootDir \"" + Nuls(20) + "\", SubDir \"" + Nuls(2) + "\"): \"" +
+         Nuls(22) + "\\\\raceline.fil\": error 64 Bad file name\n";
+}
 
 using Result = testing::ToolResult;
 
@@ -208,7 +211,7 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
        "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
        1},
       {"no fwconfig.sys: a run would create it", "SETUP.TXT", std::nullopt, "", "",
-       kNoConfigNotes +
+       NoConfigNotes(dir_.HostPath("fwconfig.sys")) +
            "SETUP.TXT: a run would append 0 records, then stop at the data files with error 64 "
            "Bad file name; 1 line read, 1 error, 0 warnings\n",
        1},

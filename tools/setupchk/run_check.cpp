@@ -67,7 +67,7 @@ class RunCheck {
       input.source = std::make_unique<OwnedFileSource>(std::move(fd));
     } catch (const RunError& error) {
       if (error.number() == error::kFileNotFound)
-        missing_in = std::filesystem::path(error.context().where).parent_path().string();
+        missing_in = std::filesystem::path(error.context().host_path).parent_path().string();
       else
         TypedNameError(error);
     }
