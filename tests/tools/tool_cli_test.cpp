@@ -511,8 +511,9 @@ std::set<std::string> HelpExitCodes(const std::string& help) {
   const std::size_t start = help.find("Exit codes:\n");
   if (start == std::string::npos) return codes;
   std::istringstream lines(help.substr(start));
+  // A code's line starts with two spaces; the rest of its text is indented further.
   for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("  ")) codes.insert(Split(line, ' ').front());
+    if (line.starts_with("  ") && line[2] != ' ') codes.insert(Split(line, ' ').front());
   return codes;
 }
 

@@ -40,8 +40,8 @@ constexpr std::string_view kHelp =
     "Exit codes:\n"
     "  0  a run would convert without an error\n"
     "  1  a run would stop with an error (with --strict, also a warning was found)\n"
-    "  2  bad usage, a file that cannot be read, output that cannot be written, or\n"
-    "     a setup file that is not there (a run would convert nothing)\n";
+    "  2  no setup file (a run would convert nothing), bad usage, a --config file\n"
+    "     that cannot be read, or output that cannot be written\n";
 
 constexpr Tool kTool("setupchk", kHelp);
 
