@@ -134,6 +134,42 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// What the runs measured, each contender's times in run order.
+struct Measured {
+  long lines;
+  long runs;
+  std::vector<double> read_only;
+  std::vector<double> floor;
+  std::vector<double> synced_floor;
+  std::vector<double> conversion;
+  std::vector<double> conversion_cpu;
+  long peak_kib;
+};
+
+void PrintReport(const Measured& measured) {
+  const long lines = measured.lines;
+  const long runs = measured.runs;
+  const double read_only_seconds = Median(measured.read_only);
+  const double floor_seconds = Median(measured.floor);
+  const double synced_floor_seconds = Median(measured.synced_floor);
+  const double conversion_seconds = Median(measured.conversion);
+  auto rate = [&](double seconds) { return static_cast<double>(lines) / seconds; };
+  std::printf("lines                 %ld, median of %ld runs\n", lines, runs);
+  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only_seconds,
+              rate(read_only_seconds));
+  std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor_seconds,
+              rate(floor_seconds));
+  std::printf("read+write+sync floor  %8.3f s  %12.0f lines/s\n", synced_floor_seconds,
+              rate(synced_floor_seconds));
+  std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
+              rate(conversion_seconds), measured.peak_kib);
+  std::printf("setupcnv CPU time      %8.3f s  (user and system)\n",
+              Median(measured.conversion_cpu));
+  std::printf("ratio to read-only    %8.2f\n", conversion_seconds / read_only_seconds);
+  std::printf("ratio to read+write   %8.2f\n", conversion_seconds / floor_seconds);
+  std::printf("ratio to synced floor %8.2f\n", conversion_seconds / synced_floor_seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,22 +220,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const double read_only_seconds = Median(read_only);
-  const double floor_seconds = Median(floor);
-  const double synced_floor_seconds = Median(synced_floor);
-  const double conversion_seconds = Median(conversion);
-  auto rate = [&](double seconds) { return static_cast<double>(lines) / seconds; };
-  std::printf("lines                 %ld, median of %ld runs\n", lines, runs);
-  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only_seconds,
-              rate(read_only_seconds));
-  std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor_seconds,
-              rate(floor_seconds));
-  std::printf("read+write+sync floor  %8.3f s  %12.0f lines/s\n", synced_floor_seconds,
-              rate(synced_floor_seconds));
-  std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
-              rate(conversion_seconds), peak_kib);
-  std::printf("setupcnv CPU time      %8.3f s  (user and system)\n", Median(conversion_cpu));
-  std::printf("ratio to read-only    %8.2f\n", conversion_seconds / read_only_seconds);
-  std::printf("ratio to read+write   %8.2f\n", conversion_seconds / floor_seconds);
-  std::printf("ratio to synced floor %8.2f\n", conversion_seconds / synced_floor_seconds);
+  PrintReport({lines, runs, read_only, floor, synced_floor, conversion, conversion_cpu, peak_kib});
 }
