@@ -29,21 +29,25 @@ demo: deps-demo
 
 test: test-default test-asan test-fuzz
 
+# ctest, then the tests it skipped with the reason each gave (ctest's summary
+# names them only); ctest's exit status is kept.
+ctest_with_skips = ctest --preset $(1); status=$$?; sh tests/support/skipped_tests.sh build/$(1); exit $$status
+
 test-default: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
-	ctest --preset default
+	$(call ctest_with_skips,default)
 
 test-asan: deps-test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
-	ctest --preset asan
+	$(call ctest_with_skips,asan)
 
 # Builds the whole tree with clang and runs a short, repeatable pass of each fuzz target.
 test-fuzz: deps-test
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
-	ctest --preset fuzz
+	$(call ctest_with_skips,fuzz)
 
 # Every fuzz target at once for FUZZ_SECONDS each; what they find that is new
 # is merged into tests/fuzz/corpus.

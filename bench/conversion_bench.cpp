@@ -134,40 +134,66 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// What the runs measured, each contender's times in run order.
-struct Measured {
-  long lines;
-  long runs;
+// What the runs measured, one entry a run.
+struct Timings {
   std::vector<double> read_only;
   std::vector<double> floor;
   std::vector<double> synced_floor;
   std::vector<double> conversion;
   std::vector<double> conversion_cpu;
-  long peak_kib;
+  long peak_kib = 0;
 };
 
-void PrintReport(const Measured& measured) {
-  const long lines = measured.lines;
-  const long runs = measured.runs;
-  const double read_only_seconds = Median(measured.read_only);
-  const double floor_seconds = Median(measured.floor);
-  const double synced_floor_seconds = Median(measured.synced_floor);
-  const double conversion_seconds = Median(measured.conversion);
+// Each contender in turn, `runs` times over; nothing when a conversion wrote the wrong length.
+std::optional<Timings> TimeContenders(const std::string& directory, std::string program, long lines,
+                                      long runs) {
+  // Warm the page cache so every contender reads from memory.
+  InChild(directory, [] { RunFloor(Floor::kReadOnly); });
+  Timings timings;
+  for (long run = 0; run < runs; ++run) {
+    timings.read_only.push_back(InChild(directory, [] { RunFloor(Floor::kReadOnly); }).seconds);
+    timings.floor.push_back(InChild(directory, [] { RunFloor(Floor::kWrite); }).seconds);
+    timings.synced_floor.push_back(
+        InChild(directory, [] { RunFloor(Floor::kWriteAndSync); }).seconds);
+    std::filesystem::remove(directory + "/racesetu.fil");
+    const Result converted = InChild(directory, [&] {
+      char* args[] = {program.data(), nullptr};
+      execve(program.c_str(), args, environ);
+      _exit(127);
+    });
+    timings.conversion.push_back(converted.seconds);
+    timings.conversion_cpu.push_back(converted.cpu_seconds);
+    timings.peak_kib = std::max(timings.peak_kib, converted.peak_kib);
+    auto size = std::filesystem::file_size(directory + "/racesetu.fil");
+    if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
+      std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
+                   lines * static_cast<long>(kRecord));
+      return std::nullopt;
+    }
+  }
+  return timings;
+}
+
+void Report(const Timings& timings, long lines, long runs) {
+  const double read_only_seconds = Median(timings.read_only);
+  const double floor_seconds = Median(timings.floor);
+  const double synced_floor_seconds = Median(timings.synced_floor);
+  const double conversion_seconds = Median(timings.conversion);
   auto rate = [&](double seconds) { return static_cast<double>(lines) / seconds; };
-  std::printf("lines                 %ld, median of %ld runs\n", lines, runs);
-  std::printf("read-only floor       %8.3f s  %12.0f lines/s\n", read_only_seconds,
+  std::printf("lines                  %ld, median of %ld runs\n", lines, runs);
+  std::printf("read-only floor        %8.3f s  %12.0f lines/s\n", read_only_seconds,
               rate(read_only_seconds));
-  std::printf("read+write floor      %8.3f s  %12.0f lines/s\n", floor_seconds,
+  std::printf("read+write floor       %8.3f s  %12.0f lines/s\n", floor_seconds,
               rate(floor_seconds));
   std::printf("read+write+sync floor  %8.3f s  %12.0f lines/s\n", synced_floor_seconds,
               rate(synced_floor_seconds));
-  std::printf("setupcnv (headless)   %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
-              rate(conversion_seconds), measured.peak_kib);
+  std::printf("setupcnv (headless)    %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
+              rate(conversion_seconds), timings.peak_kib);
   std::printf("setupcnv CPU time      %8.3f s  (user and system)\n",
-              Median(measured.conversion_cpu));
-  std::printf("ratio to read-only    %8.2f\n", conversion_seconds / read_only_seconds);
-  std::printf("ratio to read+write   %8.2f\n", conversion_seconds / floor_seconds);
-  std::printf("ratio to synced floor %8.2f\n", conversion_seconds / synced_floor_seconds);
+              Median(timings.conversion_cpu));
+  std::printf("ratio to read-only     %8.2f\n", conversion_seconds / read_only_seconds);
+  std::printf("ratio to read+write    %8.2f\n", conversion_seconds / floor_seconds);
+  std::printf("ratio to synced floor  %8.2f\n", conversion_seconds / synced_floor_seconds);
 }
 
 }  // namespace
@@ -187,38 +213,11 @@ int main(int argc, char** argv) {
   const long runs = *runs_given;
   const std::string directory =
       bench::MakeWorkDirectory(argc > 2 ? argv[2] : bench::DefaultParent(), "conversion_bench");
-  std::string program = bench::SetupcnvPath();
   std::fprintf(stderr, "generating %ld lines in %s ...\n", lines, directory.c_str());
   Generate(directory + "/SETUP.TXT", lines);
   bench::MakeSuite(directory);
-
-  // Warm the page cache so every contender reads from memory.
-  InChild(directory, [] { RunFloor(Floor::kReadOnly); });
-  std::vector<double> read_only;
-  std::vector<double> floor;
-  std::vector<double> synced_floor;
-  std::vector<double> conversion;
-  std::vector<double> conversion_cpu;
-  long peak_kib = 0;
-  for (long run = 0; run < runs; ++run) {
-    read_only.push_back(InChild(directory, [] { RunFloor(Floor::kReadOnly); }).seconds);
-    floor.push_back(InChild(directory, [] { RunFloor(Floor::kWrite); }).seconds);
-    synced_floor.push_back(InChild(directory, [] { RunFloor(Floor::kWriteAndSync); }).seconds);
-    std::filesystem::remove(directory + "/racesetu.fil");
-    const Result converted = InChild(directory, [&] {
-      char* args[] = {program.data(), nullptr};
-      execve(program.c_str(), args, environ);
-      _exit(127);
-    });
-    conversion.push_back(converted.seconds);
-    conversion_cpu.push_back(converted.cpu_seconds);
-    peak_kib = std::max(peak_kib, converted.peak_kib);
-    auto size = std::filesystem::file_size(directory + "/racesetu.fil");
-    if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
-      std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
-                   lines * static_cast<long>(kRecord));
-      return 1;
-    }
-  }
-  PrintReport({lines, runs, read_only, floor, synced_floor, conversion, conversion_cpu, peak_kib});
+  const std::optional<Timings> timings =
+      TimeContenders(directory, bench::SetupcnvPath(), lines, runs);
+  if (!timings) return 1;
+  Report(*timings, lines, runs);
 }

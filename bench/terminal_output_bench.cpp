@@ -19,11 +19,7 @@
 // headless one.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +37,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -96,81 +93,31 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-// One read of the program's output, as it came.
-struct Chunk {
-  Clock::time_point at;
-  std::size_t bytes;
-};
+using setupcnv::testing::PseudoTerminal;
+using setupcnv::testing::PtyChunk;
 
 // setupcnv with an 80x25 pseudo-terminal as its controlling terminal and its
 // standard input, output and error.
-class PtyRun {
+class PtyRun : public PseudoTerminal {
  public:
   PtyRun(const std::string& program, const std::string& directory, const std::string& term,
          const std::string& locale) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("posix_openpt");
-    std::string slave = ptsname(master_);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(master_, TIOCSWINSZ, &size);
-    pid_ = fork();
-    if (pid_ < 0) Fail("fork");
-    if (pid_ == 0) {
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);
-      if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(126);
-      for (int target : {0, 1, 2}) dup2(fd, target);
-      if (fd > 2) close(fd);
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      setenv("TERM", term.c_str(), 1);
-      setenv("LC_ALL", locale.c_str(), 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    if (!ok()) Fail("posix_openpt");
+    if (!Start({.program = program,
+                .arguments = {},
+                .working_directory = directory,
+                .environment = {{"TERM", term}, {"LC_ALL", locale}}}))
+      Fail("fork");
   }
-  ~PtyRun() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    close(master_);
-  }
-  PtyRun(const PtyRun&) = delete;
-  PtyRun& operator=(const PtyRun&) = delete;
 
   void Type(const std::string& keys) const {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-      Fail("typing");
+    if (!PseudoTerminal::Type(keys)) Fail("typing");
   }
-
-  // What the program sends until it has been quiet for `quiet` (or has ended),
-  // read by read as it arrives. `ended` tells which.
-  std::vector<Chunk> ReadUntilQuiet(Milliseconds quiet, bool* ended = nullptr) {
-    std::vector<Chunk> chunks;
-    if (ended != nullptr) *ended = false;
-    char buffer[65536];
-    for (;;) {
-      pollfd fd{master_, POLLIN, 0};
-      int ready = poll(&fd, 1, static_cast<int>(quiet.count()));
-      if (ready == 0) return chunks;
-      if (ready < 0 && errno == EINTR) continue;
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) {  // EIO: every holder of the terminal has gone
-        if (ended != nullptr) *ended = true;
-        return chunks;
-      }
-      chunks.push_back({Clock::now(), static_cast<std::size_t>(n)});
-    }
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
 };
 
-std::size_t Total(const std::vector<Chunk>& chunks) {
+std::size_t Total(const std::vector<PtyChunk>& chunks) {
   std::size_t total = 0;
-  for (const Chunk& chunk : chunks) total += chunk.bytes;
+  for (const PtyChunk& chunk : chunks) total += chunk.bytes.size();
   return total;
 }
 
@@ -193,7 +140,7 @@ bool ReportFirstScreens(const std::string& program, const std::string& directory
   bool within = true;
   for (const Terminal& terminal : kTerminals) {
     PtyRun run(program, directory, terminal.term, terminal.locale);
-    std::vector<Chunk> chunks = run.ReadUntilQuiet(Milliseconds(300));
+    std::vector<PtyChunk> chunks = run.ReadChunks(Milliseconds(300));
     std::size_t bytes = Total(chunks);
     within = within && bytes < kBudget.first_screen_bytes;
     std::printf("  %-16s %-8s %7zu %7zu\n", terminal.term, terminal.locale, bytes, chunks.size());
@@ -226,12 +173,12 @@ bool ReportProgressUpdates(const std::string& program, const std::string& direct
   bool within = true;
   {
     PtyRun run(program, directory, "tmux-256color", "C.UTF-8");
-    run.ReadUntilQuiet(Milliseconds(300));
+    run.ReadChunks(Milliseconds(300));
     run.Type("\r");
-    run.ReadUntilQuiet(Milliseconds(200));  // the chosen name shown again
+    run.ReadChunks(Milliseconds(200));  // the chosen name shown again
     for (std::size_t i = 0; i < std::size(steps); ++i) {
       if (write(feed, steps[i].line.data(), steps[i].line.size()) < 0) Fail("feeding the pipe");
-      std::vector<Chunk> chunks = run.ReadUntilQuiet(Milliseconds(150));
+      std::vector<PtyChunk> chunks = run.ReadChunks(Milliseconds(150));
       std::size_t bytes = Total(chunks);
       // The first line shows the whole progress text where nothing stood; the
       // others are the updates.
@@ -276,13 +223,13 @@ struct PtyConversion {
 PtyConversion ConvertOnPty(const std::string& program, const std::string& directory) {
   sync();
   PtyRun run(program, directory, "tmux-256color", "C.UTF-8");
-  run.ReadUntilQuiet(Milliseconds(300));
+  run.ReadChunks(Milliseconds(300));
   auto start = Clock::now();
   run.Type("\r");
   bool ended = false;
-  std::vector<Chunk> chunks;
+  std::vector<PtyChunk> chunks;
   while (!ended) {
-    std::vector<Chunk> more = run.ReadUntilQuiet(Milliseconds(1000), &ended);
+    std::vector<PtyChunk> more = run.ReadChunks(Milliseconds(1000), &ended);
     chunks.insert(chunks.end(), more.begin(), more.end());
   }
   PtyConversion result{};
@@ -291,7 +238,8 @@ PtyConversion ConvertOnPty(const std::string& program, const std::string& direct
           .count();
   result.refreshes = chunks.size();
   result.bytes = Total(chunks);
-  for (const Chunk& chunk : chunks) result.largest = std::max(result.largest, chunk.bytes);
+  for (const PtyChunk& chunk : chunks)
+    result.largest = std::max(result.largest, chunk.bytes.size());
   return result;
 }
 
@@ -299,8 +247,10 @@ PtyConversion ConvertOnPty(const std::string& program, const std::string& direct
 // screen goes to the pane, which tmux reads and draws as it would for a user.
 std::string TimedCommand(const std::string& program, const std::string& directory,
                          const std::string& result_file) {
+  // Written under another name and renamed, so a reader waiting for the file reads it whole.
   return "cd " + Quote(directory) + " && s=$(date +%s%N) && printf '\\n' | " + Quote(program) +
-         "; e=$(date +%s%N); echo $((e - s)) > " + Quote(result_file);
+         "; e=$(date +%s%N); echo $((e - s)) > " + Quote(result_file + ".new") + "; mv " +
+         Quote(result_file + ".new") + " " + Quote(result_file);
 }
 
 double ReadSeconds(const std::string& path) {

@@ -29,7 +29,7 @@ constexpr std::string_view kErrorTail = " occured please contact Support BBS ";
 // Without a screen, a batch user would never learn why the run stopped, nor
 // where: the line of the setup file, the host file and the host's reason.
 void WriteDiagnostic(const Process& process, std::string_view diagnostic) {
-  if (process.console.device().has_display() || diagnostic.empty()) return;
+  if (process.device.has_display() || diagnostic.empty()) return;
   std::string line(diagnostic);
   line += '\n';
   WriteAll(STDERR_FILENO, line);
@@ -57,7 +57,7 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
   console.WriteInt(trap.error_number);
   console.WriteLine(kErrorTail);
   // (Error numbers are positive, so WriteInt's sign position is a space.)
-  if (!console.device().has_display()) {
+  if (!process.device.has_display()) {
     std::string line(kErrorLead);
     line.append(" ").append(std::to_string(trap.error_number)).append(" ");
     line.append(kErrorTail).append("\n");
@@ -103,6 +103,8 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
     FatalEnd(process, error);
   } catch (const BreakRequest&) {
     BreakEnd(process);
+  } catch (const KeysExhausted&) {
+    KeysExhaustedEnd(process);
   }
   std::abort();  // every path above ends the process or replaces it
 }

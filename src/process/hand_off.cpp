@@ -68,8 +68,8 @@ void HandOff(Process& process, std::string_view name) {
   // The point of no return. The release puts back the terminal and the signal
   // state the program was started with, both of which exec keeps.
   process.files.CloseFiles();
-  const bool headless = !process.console.device().has_display();
-  process.console.device().Release(ConsoleDevice::ReleaseMode::kHandOff);
+  const bool headless = !process.device.has_display();
+  process.device.Release(ConsoleDevice::ReleaseMode::kHandOff);
   std::string program_name = path;
   char* const* argv = process.argv;
   std::vector<char*> arguments;

@@ -14,7 +14,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(250);
 
 bool StandardOutputIsTerminal(Process& process) {
-  return process.console.device().has_display() && isatty(STDOUT_FILENO);
+  return process.device.has_display() && isatty(STDOUT_FILENO);
 }
 
 bool Redirected() { return !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO); }
@@ -24,7 +24,7 @@ void KeyPrompt(Process& process) {
   if (Redirected()) return;
   WriteToStandardOutput(process, kLineEnd);
   WriteToStandardOutput(process, "Hit any key to return to system");
-  ConsoleDevice& device = process.console.device();
+  ConsoleDevice& device = process.device;
   device.Flush(process.console);  // the prompt stands on the screen during the pause
   std::this_thread::sleep_for(kPauseBeforeKeyWait);
   device.DiscardKeys();
@@ -34,7 +34,7 @@ void KeyPrompt(Process& process) {
 }
 
 [[noreturn]] void Exit(Process& process, int code) {
-  process.console.device().Release(ConsoleDevice::ReleaseMode::kExit);
+  process.device.Release(ConsoleDevice::ReleaseMode::kExit);
   std::fflush(stdout);
   std::_Exit(code);
 }
@@ -68,11 +68,13 @@ void FatalEnd(Process& process, const RunError& error) {
 }
 
 void BreakEnd(Process& process) {
-  process.console.device().DiscardKeys();
+  process.device.DiscardKeys();
   WriteToStandardOutput(process, "*Break*");
   process.files.CloseFiles();
   KeyPrompt(process);
   Exit(process, kBreakExitCode);
 }
+
+void KeysExhaustedEnd(Process& process) { Exit(process, kKeysExhaustedExitCode); }
 
 }  // namespace setupcnv

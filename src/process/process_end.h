@@ -1,6 +1,8 @@
 #pragma once
-// The two ways the process ends without starting the main program: the fatal
-// end after an error the trap does not take, and the end after a break request.
+// The ways the process ends without starting the main program: the fatal end
+// after an error the trap does not take, the end after a break request, and
+// the end when the error trap waits for a key that redirected input can no
+// longer give.
 
 #include <string>
 
@@ -13,12 +15,14 @@ namespace setupcnv {
 inline constexpr char kModuleName[] = "SETUPCNV";
 inline constexpr int kFatalExitCode = 255;
 inline constexpr int kBreakExitCode = 0;
+inline constexpr int kKeysExhaustedExitCode = 1;
 
 // The report FatalEnd writes, line ends included.
 std::string FatalReport(int number, ErrorLocation where);
 
 [[noreturn]] void FatalEnd(Process& process, const RunError& error);
 [[noreturn]] void BreakEnd(Process& process);
+[[noreturn]] void KeysExhaustedEnd(Process& process);
 
 // Writes end-of-process text to standard output: through the console when
 // standard output is the terminal (so it lands at the cursor in the cells'

@@ -17,7 +17,7 @@ void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSe
 // file's lock. The lock is taken just before the first record, so a run that
 // waits for its user keeps no other run out; under it the whole records are
 // counted again, since another run may have appended since the file was
-// opened, and SetupCount becomes that count. Finish makes the records durable
+// opened, and `setup_count` becomes that count. Finish makes the records durable
 // and then releases the lock.
 class AppendSession {
  public:

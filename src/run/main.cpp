@@ -38,6 +38,6 @@ int main(int /*argc*/, char** argv, char** envp) {
   Console console(*device);
   FileTable files;
   files.SetBeforeWait([&] { device->Flush(console); });
-  Process process{console, files, argv, envp};
+  Process process{console, *device, files, argv, envp};
   RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
 }

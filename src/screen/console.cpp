@@ -216,14 +216,14 @@ void Console::Clear() {
   row_ = column_ = 1;
 }
 
-void Console::PutCursor(int row, int column) {
+void Console::Echo::PutCursor(int row, int column) {
   assert(row >= 1 && row <= kRows && column >= 1 && column <= kPendingWrap);
-  row_ = row;
-  column_ = column;
+  console_.row_ = row;
+  console_.column_ = column;
 }
 
-void Console::StoreCell(int row, int column, std::uint8_t code) {
-  cells_[Index(row, column)] = Cell{code, attribute()};
+void Console::Echo::StoreCell(int row, int column, std::uint8_t code) {
+  console_.cells_[Index(row, column)] = Cell{code, console_.attribute()};
 }
 
 void Console::ReportChanges() { device_.ScreenChanged(*this); }

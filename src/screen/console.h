@@ -93,25 +93,37 @@ class Console {
   int background() const { return background_; }
   bool cursor_visible() const { return cursor_visible_; }
   std::uint8_t attribute() const { return MakeCellAttribute(foreground_, background_); }
-  ConsoleDevice& device() const { return device_; }
 
-  // For the line editor's echo, which follows the writing rules but rewrites
-  // the line from any position and must follow its rows up the screen as the
-  // text area scrolls. None of these checks its arguments or tells the device;
-  // ReportChanges does that once the echo of a key is complete.
-  // Puts the cursor on a cell; column 81 is the pending-wrap state.
-  void PutCursor(int row, int column);
-  // Stores `code` in the current colours, whatever its code: the echo shows
-  // control characters as glyphs. The cursor does not move.
-  void StoreCell(int row, int column, std::uint8_t code);
-  // The line-end procedure, from the cursor's row.
-  void LineEnd();
-  // Text area scrolls so far; each moved rows 2-24 up by one.
-  unsigned scroll_count() const { return scrolls_; }
-  void ReportChanges();
+  // The line editor's way into the console. Its echo follows the writing rules
+  // but rewrites the line from any position and must follow its rows up the
+  // screen as the text area scrolls, which the operations above cannot do.
+  // None of these checks its arguments or tells the device; ReportChanges does
+  // that once the echo of a key is complete. Only the line editor makes one.
+  class Echo {
+   public:
+    const Console& console() const { return console_; }
+    // Puts the cursor on a cell; column 81 is the pending-wrap state.
+    void PutCursor(int row, int column);
+    // Stores `code` in the current colours, whatever its code: the echo shows
+    // control characters as glyphs. The cursor does not move.
+    void StoreCell(int row, int column, std::uint8_t code);
+    // The line-end procedure, from the cursor's row.
+    void LineEnd() { console_.LineEnd(); }
+    // Text area scrolls so far; each moved rows 2-24 up by one.
+    unsigned scroll_count() const { return console_.scrolls_; }
+    void ReportChanges() { console_.ReportChanges(); }
+    void Bell() { console_.device_.Bell(); }
+
+   private:
+    friend class LineEditor;
+    explicit Echo(Console& console) : console_(console) {}
+    Console& console_;
+  };
 
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  void LineEnd();  // from the cursor's row
+  void ReportChanges();
   void Write(std::string_view text);  // WriteText without the change notice
   void WriteChar(std::uint8_t code);
   bool RunControl(std::uint8_t code);

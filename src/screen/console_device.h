@@ -13,6 +13,11 @@ class Console;
 
 enum class CursorShape { kUnderline, kHalfBlock };
 
+// Thrown by TakeKey and AwaitKey once redirected keys have run out, where the
+// caller would wait for a key that can never come. Not a run-time error: the
+// run's top level ends the process.
+struct KeysExhausted {};
+
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
@@ -31,18 +36,21 @@ class ConsoleDevice {
   // visibility setting) and blocks until a key arrives; returns it.
   virtual Key WaitKey(const Console& console, CursorShape shape) = 0;
 
-  // Takes the first queued key, without waiting.
+  // Takes the first queued key, without waiting; throws KeysExhausted when
+  // there is none and none will come.
   virtual std::optional<Key> TakeKey(const Console& console) = 0;
 
   // Shows the screen and blocks until a key is queued (or a while has passed);
-  // consumes nothing. Lets callers of PollKey wait without spinning.
+  // consumes nothing. Lets callers of PollKey wait without spinning. Throws
+  // KeysExhausted when no key will come.
   virtual void AwaitKey(const Console& console) = 0;
 
   // Empties the keyboard queue.
   virtual void DiscardKeys() = 0;
 
   // Gives the terminal back before the process ends (kExit) or becomes another
-  // program (kHandOff): shows the screen as it stands, then restores the
+  // program (kHandOff): shows the screen as it stands (waiting for a terminal
+  // that has fallen behind, unless a signal ends the process), then restores the
   // terminal's original mode and puts every signal disposition and the signal
   // mask back to what the process was started with. kHandOff leaves the
   // colours in force; kExit resets them. Idempotent; nothing is drawn

@@ -56,14 +56,14 @@ LineEditor::Binding LineEditor::BindingFor(Key key) {
   static constexpr std::array<std::pair<std::uint8_t, Binding>, 24> kExtendedKeys{{
       {scan::kCtrlBreak, {kBreak, false}},
       {scan::kF1, {kNothing, false}},
-      {60, {kNothing, false}},
-      {61, {kNothing, false}},
-      {62, {kNothing, false}},
-      {63, {kNothing, false}},
-      {64, {kNothing, false}},
-      {65, {kNothing, false}},
-      {66, {kNothing, false}},
-      {67, {kNothing, false}},
+      {scan::kF2, {kNothing, false}},
+      {scan::kF3, {kNothing, false}},
+      {scan::kF4, {kNothing, false}},
+      {scan::kF5, {kNothing, false}},
+      {scan::kF6, {kNothing, false}},
+      {scan::kF7, {kNothing, false}},
+      {scan::kF8, {kNothing, false}},
+      {scan::kF9, {kNothing, false}},
       {scan::kF10, {kNothing, false}},
       {scan::kF11, {kNothing, false}},
       {scan::kF12, {kNothing, false}},
@@ -87,17 +87,17 @@ LineEditor::Binding LineEditor::BindingFor(Key key) {
 }
 
 LineEditor::LineEditor(Console& console)
-    : console_(console),
+    : echo_(console),
       start_column_(console.cursor_column()),
       segment_rows_{console.cursor_row()},
-      scrolls_seen_(console.scroll_count()) {}
+      scrolls_seen_(echo_.scroll_count()) {}
 
 LineEditor::Step LineEditor::Feed(Key key) {
   const Binding binding = BindingFor(key);
   if (binding.edit == Edit::kBreak) return Step::kBreak;
   if (binding.edit == Edit::kEnter) {
-    console_.LineEnd();
-    console_.ReportChanges();
+    echo_.LineEnd();
+    echo_.ReportChanges();
     return Step::kDone;
   }
   const std::string before = line_;
@@ -115,7 +115,7 @@ void LineEditor::Apply(Edit edit, std::uint8_t code) {
       Type(code);
       break;
     case Edit::kBell:
-      console_.device().Bell();
+      echo_.Bell();
       break;
     case Edit::kWordLeft:
       while (position_ > 0 && !IsWordChar(line_[position_ - 1])) --position_;
@@ -178,7 +178,7 @@ void LineEditor::Type(std::uint8_t code) {
   } else if (line_.size() < kMaxInputLine) {
     line_.insert(line_.begin() + position_++, c);
   } else {
-    console_.device().Bell();
+    echo_.Bell();
   }
 }
 
@@ -192,15 +192,15 @@ void LineEditor::Echo(const std::string& before) {
   const int old_length = static_cast<int>(before.size());
   auto put = [this](int index, std::uint8_t code) {
     const CellPosition cell = CellOf(index);
-    console_.StoreCell(cell.row, cell.column, code);
+    echo_.StoreCell(cell.row, cell.column, code);
   };
   for (int i = changed; i < length; ++i) put(i, static_cast<std::uint8_t>(line_[i]));
   for (int i = std::max(changed, length); i < old_length; ++i) put(i, ' ');
   // The cursor goes on the cell of the edit position, even when that is the
   // first cell of a row the line has not reached yet.
   const CellPosition cursor = CellOf(position_);
-  console_.PutCursor(cursor.row, cursor.column);
-  console_.ReportChanges();
+  echo_.PutCursor(cursor.row, cursor.column);
+  echo_.ReportChanges();
 }
 
 // The cell of line position `index`. The echo reaches its cells in order, so
@@ -217,13 +217,13 @@ LineEditor::CellPosition LineEditor::CellOf(int index) {
 // from its last row, which on rows 24 and 25 scrolls the text area and so moves
 // every row of the echo above it. Row 25 itself never moves.
 void LineEditor::ReachNextRow() {
-  console_.PutCursor(segment_rows_.back(), kColumns + 1);
-  console_.LineEnd();
-  const unsigned scrolls = console_.scroll_count() - scrolls_seen_;
-  scrolls_seen_ = console_.scroll_count();
+  echo_.PutCursor(segment_rows_.back(), kColumns + 1);
+  echo_.LineEnd();
+  const unsigned scrolls = echo_.scroll_count() - scrolls_seen_;
+  scrolls_seen_ = echo_.scroll_count();
   for (int& row : segment_rows_)
     if (row <= kTextAreaRows) row -= static_cast<int>(scrolls);
-  segment_rows_.push_back(console_.cursor_row());
+  segment_rows_.push_back(echo_.console().cursor_row());
 }
 
 }  // namespace setupcnv

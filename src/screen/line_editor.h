@@ -68,7 +68,7 @@ class LineEditor {
   CellPosition CellOf(int index);
   void ReachNextRow();
 
-  Console& console_;
+  Console::Echo echo_;
   const int start_column_;         // 1-81; 81 when the call began in the pending-wrap state
   std::vector<int> segment_rows_;  // the row of each 80-cell stretch the echo has reached
   unsigned scrolls_seen_;

@@ -62,8 +62,9 @@ void HoldBlock(const readme::Block& block, const std::vector<std::string>& actua
 
 TEST(ReadmeExampleTest, FirstScreenIsTheProgramsOwn) {
   const readme::Block block = readme::FindBlock(kReadme, "first-screen");
-  if (!readme::UpdatingBlocks())
+  if (!readme::UpdatingBlocks()) {
     ASSERT_EQ(block.lines.size(), 25u) << "the first screen is 25 rows";
+  }
   ScratchDirectory workspace;
   CopyDemo(workspace);
   TmuxOptions options;

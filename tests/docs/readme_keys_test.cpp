@@ -14,6 +14,7 @@
 #include "screen/console.h"
 #include "screen/key.h"
 #include "screen/line_editor.h"
+#include "support/case_name.h"
 #include "support/scripted_device.h"
 
 namespace setupcnv {
@@ -154,7 +155,8 @@ TEST_P(KeyRow, EveryKeyItNamesDoesWhatItSays) {
 INSTANTIATE_TEST_SUITE_P(ReadmeTest, KeyRow,
                          ::testing::Values(RowCase{"typed at the cursor", Effect::kTyped},
                                            RowCase{"nothing", Effect::kNothing},
-                                           RowCase{"ring the bell", Effect::kBell}));
+                                           RowCase{"ring the bell", Effect::kBell}),
+                         [](const auto& info) { return testing::CaseName(info.param.action); });
 
 }  // namespace
 }  // namespace setupcnv

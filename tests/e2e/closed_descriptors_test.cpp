@@ -15,21 +15,14 @@
 namespace setupcnv::testing {
 namespace {
 
-class ClosedDescriptorsTest : public ::testing::Test {
+class ClosedDescriptorsTest : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
-  }
-
   std::unique_ptr<TmuxSession> Start(const std::string& redirect) {
     TmuxOptions options;
     options.working_directory = workspace_.path();
     return std::make_unique<TmuxSession>(ShellQuote(BinaryPath("setupcnv")) + " " + redirect,
                                          options);
   }
-
-  Workspace workspace_;
 };
 
 TEST_F(ClosedDescriptorsTest, ClosedInputEndsLikeInputThatRanOut) {

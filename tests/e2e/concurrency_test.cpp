@@ -53,20 +53,15 @@ class HeldLock {
   bool locked_ = false;
 };
 
-class ConcurrencyTest : public ::testing::Test {
+class ConcurrencyTest : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.WriteStandIn();
-    workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
-  }
+  ConcurrencyTest() : WorkspaceTest("Arkle", MainProgram::kStandIn) {}
   // What a run that waited too long for racesetu.fil writes to standard error: the error line,
   // and the line that says where.
   std::string LockedReport() const {
     return ErrorLine(70) + workspace_.HostPath("racesetu.fil") +
            ": error 70 Permission denied (locked by another run)\n";
   }
-  Workspace workspace_;
 };
 
 TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {

@@ -229,8 +229,10 @@ TEST_F(ConsoleDemoTest, SignalsLeaveTheTerminalAsItWas) {
 // A job-control shell, as a user's: it notes the stop, runs stty while the demo
 // is stopped, and continues it in the foreground.
 TEST_F(ConsoleDemoTest, StopAndContinue) {
-  Start(std::string("exec bash --norc --noprofile -i -c 'stty -a > before; ") + kDemo +
-        "; stty -a > stopped; fg; status=$?; stty -a > after; exit $status'");
+  Start("exec bash --norc --noprofile -i -c " +
+        ShellQuote(std::string("stty -a > before; ") + kDemo + "; " +
+                   WriteWhole("stty -a", "stopped") + "; fg; status=$?; " +
+                   WriteWhole("stty -a", "after") + "; exit $status"));
   tmux_->SendText("ab");
   ASSERT_TRUE(tmux_->WaitForText("Type a line:  ab"));
   ASSERT_TRUE(tmux_->SignalProgram(SIGTSTP));

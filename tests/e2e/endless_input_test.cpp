@@ -10,10 +10,10 @@
 
 #include <csignal>
 #include <string>
-#include <thread>
 
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/process_state.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -41,6 +41,8 @@ class NulFeeder {
   pid_t pid_;
 };
 
+constexpr long long kWellInto = 4 << 20;  // bytes
+
 TEST(EndlessInputTest, ASignalEndsAConversionOfEndlessNulsAtOnce) {
   struct Case {
     std::string name;
@@ -65,10 +67,13 @@ TEST(EndlessInputTest, ASignalEndsAConversionOfEndlessNulsAtOnce) {
     }
     auto tmux = StartIn(workspace, SetupcnvCommand());
     ASSERT_NO_FATAL_FAILURE(WaitForPrompt(*tmux));
+    const pid_t program = tmux->ProgramPid();
+    ASSERT_NE(program, 0);
     tmux->SendText(c.typed);
     tmux->SendKeys({"Enter"});
-    // Well into the NULs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Well into the NULs: megabytes of them read.
+    EXPECT_TRUE(TmuxSession::WaitFor([&] { return BytesRead(program) > kWellInto; }))
+        << Dump(*tmux);
     ASSERT_FALSE(tmux->exited()) << Dump(*tmux);
     ASSERT_TRUE(tmux->SignalProgram(c.signal));
     EXPECT_EQ(tmux->WaitForExit(std::chrono::milliseconds(1000)), 128 + c.signal) << Dump(*tmux);

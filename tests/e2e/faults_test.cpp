@@ -31,6 +31,7 @@
 #include "e2e/workspace.h"
 #include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
+#include "support/unprivileged_user.h"
 
 namespace setupcnv::testing {
 namespace {
@@ -194,18 +195,6 @@ bool CommandWorks(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// `command` run as a user without privileges, so permission bits apply to it;
-// nullopt when the tests run as root and cannot drop root here.
-std::optional<std::string> AsUnprivileged(const std::string& command) {
-  if (geteuid() != 0) return command;
-  std::string setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  std::string probe = "test -x " + ShellQuote(BinaryPath("setupcnv"));
-  if (CommandWorks(setpriv + probe)) return setpriv + command;
-  auto su = [](const std::string& c) { return "su -s /bin/sh nobody -c " + ShellQuote(c); };
-  if (CommandWorks(su(probe))) return su(command);
-  return std::nullopt;
-}
-
 // Every entry of a workspace, to tell what a run changed.
 struct Entry {
   bool directory = false;
@@ -273,187 +262,211 @@ class FaultsTest : public ::testing::Test {
   Workspace workspace_;
 };
 
-TEST_F(FaultsTest, FileSizeLimitCutsTheRecordBeingWritten) {
+// Each table below is a parameterised test, so that a case that cannot run
+// here (no prlimit, no tmpfs, no unprivileged user) is skipped alone.
+
+std::string TwoOldRecords() { return ExpectedRecords(9001, 2); }
+
+// Two whole records and 94 bytes of one cut short by an earlier fault.
+std::string CutShort() { return ExpectedRecords(9001, 2) + std::string(94, 'Z'); }
+
+struct FileSizeCase {
+  const char* name;
+  bool cut_short_before;  // racesetu.fil holds CutShort() before the run, else nothing
+  std::size_t limit;      // bytes
+};
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+const FileSizeCase kFileSizeCases[] = {
+    {"InsideARecord", false, 100 * kRecordLength + 100},
+    {"OnARecordBoundary", false, 100 * kRecordLength},
+    {"AfterAnIncompleteRecord", true, 2 * kRecordLength + 40 * kRecordLength + 7},
+    {"InsideTheIncompleteRecord", true, 550},
+};
+
+class FileSizeLimitTest : public FaultsTest, public ::testing::WithParamInterface<FileSizeCase> {};
+
+TEST_P(FileSizeLimitTest, CutsTheRecordBeingWritten) {
   if (!CommandWorks("prlimit --version")) {
     GTEST_SKIP() << "prlimit is not available";
   }
-  // Two whole records and 94 bytes of one cut short by an earlier fault.
-  const std::string cut_short = ExpectedRecords(9001, 2) + std::string(94, 'Z');
-  struct Case {
-    std::string name;
-    std::string old_file;
-    std::size_t limit;  // bytes
-  };
-  const Case cases[] = {
-      {"inside a record", "", 100 * kRecordLength + 100},
-      {"on a record boundary", "", 100 * kRecordLength},
-      {"after an incomplete record", cut_short, 2 * kRecordLength + 40 * kRecordLength + 7},
-      {"inside the incomplete record", cut_short, 550},
-  };
+  const FileSizeCase& c = GetParam();
+  const std::string old_file = c.cut_short_before ? CutShort() : "";
   constexpr int kLines = 150;
   workspace_.Write("SETUP.TXT", SetupText(1, kLines));
   const std::string all_records = ExpectedRecords(1, kLines);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    workspace_.Write(DataFile("racesetu.fil"), c.old_file);
-    // SIGXFSZ is ignored by the program, so the limit shows as a short write.
-    auto tmux = Start("prlimit --fsize=" + std::to_string(c.limit) + " " + SetupcnvCommand());
-    WaitForPrompt(*tmux);
-    tmux->SendKeys({"Enter"});
-    ExpectErrorThenHandOff(*tmux, workspace_, 61);
-    std::size_t offset = c.old_file.size() / kRecordLength * kRecordLength;
-    std::size_t written = c.limit > offset ? c.limit - offset : 0;
-    EXPECT_TRUE(SameBytes(Records(), Appended(c.old_file, all_records.substr(0, written))));
-  }
+  workspace_.Write(DataFile("racesetu.fil"), old_file);
+  // SIGXFSZ is ignored by the program, so the limit shows as a short write.
+  auto tmux = Start("prlimit --fsize=" + std::to_string(c.limit) + " " + SetupcnvCommand());
+  WaitForPrompt(*tmux);
+  tmux->SendKeys({"Enter"});
+  ExpectErrorThenHandOff(*tmux, workspace_, 61);
+  std::size_t offset = old_file.size() / kRecordLength * kRecordLength;
+  std::size_t written = c.limit > offset ? c.limit - offset : 0;
+  EXPECT_TRUE(SameBytes(Records(), Appended(old_file, all_records.substr(0, written))));
 }
 
-TEST_F(FaultsTest, FullOrWriteProtectedFileSystem) {
-  const std::string two_records = ExpectedRecords(9001, 2);
-  struct Case {
-    std::string name;
-    std::string options;
-    std::optional<std::string> old_file;  // racesetu.fil before the run, with its siblings
-    bool write_protected;
-    bool reaches_prompt;
-    int error;
-    std::function<void(const std::string& records)> check;
-  };
-  const Case cases[] = {
-      {"no room for the records", "size=64k", std::nullopt, false, true, 61,
-       [](const std::string& records) {
-         EXPECT_LE(records.size(), 64u * 1024);
-         EXPECT_GE(records.size(), kRecordLength);
-         EXPECT_TRUE(SameBytes(records, ExpectedRecords(1, 400).substr(0, records.size())));
-       }},
-      // The root directory, raceline.fil and names.idx take the three entries.
-      {"no room for another entry", "size=64k,nr_inodes=3", std::nullopt, false, false, 67,
-       [](const std::string& records) { EXPECT_EQ(records, ""); }},
-      {"write-protected", "size=64k", two_records, true, true, 70,
-       [&](const std::string& records) { EXPECT_EQ(records, two_records); }},
-  };
+INSTANTIATE_TEST_SUITE_P(Faults, FileSizeLimitTest, ::testing::ValuesIn(kFileSizeCases),
+                         CaseName<FileSizeCase>);
+
+struct FileSystemCase {
+  const char* name;
+  const char* options;
+  bool old_file;  // racesetu.fil of TwoOldRecords() before the run, with its siblings
+  bool write_protected;
+  bool reaches_prompt;
+  int error;
+  void (*check)(const std::string& records);
+};
+
+const FileSystemCase kFileSystemCases[] = {
+    {"NoRoomForTheRecords", "size=64k", false, false, true, 61,
+     [](const std::string& records) {
+       EXPECT_LE(records.size(), 64u * 1024);
+       EXPECT_GE(records.size(), kRecordLength);
+       EXPECT_TRUE(SameBytes(records, ExpectedRecords(1, 400).substr(0, records.size())));
+     }},
+    // The root directory, raceline.fil and names.idx take the three entries.
+    {"NoRoomForAnotherEntry", "size=64k,nr_inodes=3", false, false, false, 67,
+     [](const std::string& records) { EXPECT_EQ(records, ""); }},
+    {"WriteProtected", "size=64k", true, true, true, 70,
+     [](const std::string& records) { EXPECT_EQ(records, TwoOldRecords()); }},
+};
+
+class FileSystemTest : public FaultsTest, public ::testing::WithParamInterface<FileSystemCase> {};
+
+TEST_P(FileSystemTest, FullOrWriteProtected) {
+  const FileSystemCase& c = GetParam();
   workspace_.Write("SETUP.TXT", SetupText(1, 400));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchFileSystem file_system(workspace_.HostPath(kDataDir));
-    if (int refused = file_system.Mount(c.options)) {
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
-    }
-    if (c.old_file) {
-      for (const char* name : {"raceline.fil", "names.idx"}) workspace_.Write(DataFile(name), "");
-      workspace_.Write(DataFile("racesetu.fil"), *c.old_file);
-    }
-    if (c.write_protected) {
-      ASSERT_EQ(file_system.MakeReadOnly(), 0);
-    }
-    auto tmux = Start(SetupcnvCommand());
-    if (c.reaches_prompt) {
-      WaitForPrompt(*tmux);
-      tmux->SendKeys({"Enter"});
-    }
-    ExpectErrorThenHandOff(*tmux, workspace_, c.error);
-    c.check(Records());
-    EXPECT_EQ(workspace_.Read(DataFile("raceline.fil")), "");
-    EXPECT_EQ(workspace_.Read(DataFile("names.idx")), "");
+  ScratchFileSystem file_system(workspace_.HostPath(kDataDir));
+  if (int refused = file_system.Mount(c.options)) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(refused);
   }
+  if (c.old_file) {
+    for (const char* name : {"raceline.fil", "names.idx"}) workspace_.Write(DataFile(name), "");
+    workspace_.Write(DataFile("racesetu.fil"), TwoOldRecords());
+  }
+  if (c.write_protected) {
+    ASSERT_EQ(file_system.MakeReadOnly(), 0);
+  }
+  auto tmux = Start(SetupcnvCommand());
+  if (c.reaches_prompt) {
+    WaitForPrompt(*tmux);
+    tmux->SendKeys({"Enter"});
+  }
+  ExpectErrorThenHandOff(*tmux, workspace_, c.error);
+  c.check(Records());
+  EXPECT_EQ(workspace_.Read(DataFile("raceline.fil")), "");
+  EXPECT_EQ(workspace_.Read(DataFile("names.idx")), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileSystemTest, ::testing::ValuesIn(kFileSystemCases),
+                         CaseName<FileSystemCase>);
 
 // Each refusal is error 75, in the configuration stage or, for racesetu.fil
 // opened read-only and for the setup file, after the prompt; the run then ends
 // through the trap and leaves every file as it was, except the empty data files
 // it may create before the refusal.
-TEST_F(FaultsTest, RefusedFilesEndThroughTheTrapAndChangeNothing) {
-  struct Case {
-    std::string name;
-    bool unprivileged;  // root passes permission bits by
-    bool reaches_prompt;
-    std::function<void(const Workspace&)> prepare;
-    std::vector<std::string> created;
-  };
-  auto data_files_before = [](const Workspace& w) {
-    for (const char* name : {"raceline.fil", "names.idx"}) w.Write(DataFile(name), "");
-  };
-  const Case cases[] = {
-      {"read-only data directory without racesetu.fil",
-       true,
-       false,
-       [&](const Workspace& w) {
-         data_files_before(w);
-         chmod(w.HostPath(kDataDir).c_str(), 0555);
-       },
-       {}},
-      {"read-only racesetu.fil",
-       true,
-       true,
-       [&](const Workspace& w) {
-         data_files_before(w);
-         w.Write(DataFile("racesetu.fil"), ExpectedRecords(9001, 2));
-         chmod(w.HostPath(DataFile("racesetu.fil")).c_str(), 0444);
-       },
-       {}},
-      {"racesetu.fil is a directory",
-       false,
-       false,
-       [](const Workspace& w) {
-         mkdir(w.HostPath(DataFile("racesetu.fil")).c_str(), 0755);
-         w.Write(DataFile("racesetu.fil/inside"), "kept");
-       },
-       {DataFile("raceline.fil"), DataFile("names.idx")}},
-      {"unreadable fwconfig.sys",
-       true,
-       false,
-       [](const Workspace& w) { chmod(w.HostPath("fwconfig.sys").c_str(), 0); },
-       {}},
-      {"unreadable setup file",
-       true,
-       true,
-       [&](const Workspace& w) {
-         data_files_before(w);
-         w.Write(DataFile("racesetu.fil"), "");
-         chmod(w.HostPath("SETUP.TXT").c_str(), 0);
-       },
-       {}},
-      {"setup file is a directory",
-       false,
-       true,
-       [](const Workspace& w) {
-         std::remove(w.HostPath("SETUP.TXT").c_str());
-         mkdir(w.HostPath("SETUP.TXT").c_str(), 0755);
-       },
-       {DataFile("raceline.fil"), DataFile("names.idx"), DataFile("racesetu.fil")}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Workspace fresh;
-    PrepareSuite(fresh);
-    fresh.Write("SETUP.TXT", SetupText(1, 3));
-    std::string program = SetupcnvCommand();
-    if (c.unprivileged) {
-      std::optional<std::string> as_user = AsUnprivileged(program);
-      if (!as_user) {
-        GTEST_SKIP() << "cannot run the program as an unprivileged user";
-      }
-      program = *as_user;
-      chmod(fresh.path().c_str(), 0777);  // for the stand-in's own files
-    }
-    c.prepare(fresh);
-    TreeSnapshot before = Snapshot(fresh);
-    auto tmux = StartIn(fresh, program);
-    if (c.reaches_prompt) {
-      WaitForPrompt(*tmux);
-      tmux->SendKeys({"Enter"});
-    }
-    // Without Enter, an error line can only come from before the prompt.
-    ExpectErrorThenHandOff(*tmux, fresh, 75);
-    TreeSnapshot after = Snapshot(fresh);
-    for (const std::string& name : c.created) {
-      ASSERT_TRUE(after.contains(name)) << name;
-      EXPECT_FALSE(after[name].directory);
-      EXPECT_EQ(after[name].contents, "");
-      after.erase(name);
-    }
-    EXPECT_EQ(after, before);
-  }
+struct RefusalCase {
+  const char* name;
+  bool unprivileged;  // root passes permission bits by
+  bool reaches_prompt;
+  void (*prepare)(const Workspace&);
+  std::vector<std::string> created;
+};
+
+void DataFilesBefore(const Workspace& w) {
+  for (const char* name : {"raceline.fil", "names.idx"}) w.Write(DataFile(name), "");
 }
+
+const RefusalCase kRefusalCases[] = {
+    {"ReadOnlyDataDirectory",  // and no racesetu.fil in it
+     true,
+     false,
+     [](const Workspace& w) {
+       DataFilesBefore(w);
+       chmod(w.HostPath(kDataDir).c_str(), 0555);
+     },
+     {}},
+    {"ReadOnlyRacesetuFil",
+     true,
+     true,
+     [](const Workspace& w) {
+       DataFilesBefore(w);
+       w.Write(DataFile("racesetu.fil"), ExpectedRecords(9001, 2));
+       chmod(w.HostPath(DataFile("racesetu.fil")).c_str(), 0444);
+     },
+     {}},
+    {"RacesetuFilIsADirectory",
+     false,
+     false,
+     [](const Workspace& w) {
+       mkdir(w.HostPath(DataFile("racesetu.fil")).c_str(), 0755);
+       w.Write(DataFile("racesetu.fil/inside"), "kept");
+     },
+     {DataFile("raceline.fil"), DataFile("names.idx")}},
+    {"UnreadableFwconfigSys",
+     true,
+     false,
+     [](const Workspace& w) { chmod(w.HostPath("fwconfig.sys").c_str(), 0); },
+     {}},
+    {"UnreadableSetupFile",
+     true,
+     true,
+     [](const Workspace& w) {
+       DataFilesBefore(w);
+       w.Write(DataFile("racesetu.fil"), "");
+       chmod(w.HostPath("SETUP.TXT").c_str(), 0);
+     },
+     {}},
+    {"SetupFileIsADirectory",
+     false,
+     true,
+     [](const Workspace& w) {
+       std::remove(w.HostPath("SETUP.TXT").c_str());
+       mkdir(w.HostPath("SETUP.TXT").c_str(), 0755);
+     },
+     {DataFile("raceline.fil"), DataFile("names.idx"), DataFile("racesetu.fil")}},
+};
+
+class RefusedFileTest : public FaultsTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedFileTest, EndsByTheTrapAndChangesNothing) {
+  const RefusalCase& c = GetParam();
+  workspace_.Write("SETUP.TXT", SetupText(1, 3));
+  std::string program = SetupcnvCommand();
+  if (c.unprivileged) {
+    if (!CanRunUnprivileged(BinaryPath("setupcnv"))) {
+      GTEST_SKIP() << "cannot run the program as an unprivileged user";
+    }
+    program = UnprivilegedCommand(program);
+    chmod(workspace_.path().c_str(), 0777);  // for the stand-in's own files
+  }
+  c.prepare(workspace_);
+  TreeSnapshot before = Snapshot(workspace_);
+  auto tmux = StartIn(workspace_, program);
+  if (c.reaches_prompt) {
+    WaitForPrompt(*tmux);
+    tmux->SendKeys({"Enter"});
+  }
+  // Without Enter, an error line can only come from before the prompt.
+  ExpectErrorThenHandOff(*tmux, workspace_, 75);
+  TreeSnapshot after = Snapshot(workspace_);
+  for (const std::string& name : c.created) {
+    ASSERT_TRUE(after.contains(name)) << name;
+    EXPECT_FALSE(after[name].directory);
+    EXPECT_EQ(after[name].contents, "");
+    after.erase(name);
+  }
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RefusedFileTest, ::testing::ValuesIn(kRefusalCases),
+                         CaseName<RefusalCase>);
 
 // An open file outlives its name, so the conversion reads on to the end.
 TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
@@ -487,10 +500,13 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   TmuxOptions options;
   options.working_directory = workspace_.path();
   // The braces keep the shell's own "Killed" off the screen the test reads.
+  // first-status is written before stty-killed appears, and stty-killed and
+  // stty-after appear whole, so each is read complete once it exists.
   TmuxSession tmux("stty -g > stty-before; { " + SetupcnvCommand() +
-                       "; echo $? > first-status; } 2>/dev/null; stty -g > stty-killed;"
-                       " while [ ! -e go ]; do sleep 0.01; done; " +
-                       SetupcnvCommand() + "; status=$?; stty -g > stty-after; exit $status",
+                       "; echo $? > first-status; } 2>/dev/null; " +
+                       WriteWhole("stty -g", "stty-killed") +
+                       "; while [ ! -e go ]; do sleep 0.01; done; " + SetupcnvCommand() +
+                       "; status=$?; " + WriteWhole("stty -g", "stty-after") + "; exit $status",
                    options);
   WaitForPrompt(tmux);
   ASSERT_TRUE(TmuxSession::WaitFor([&] {

@@ -5,7 +5,6 @@
 // started together and collected later, and one that hangs is killed.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,17 +18,17 @@
 
 #include "support/scratch_directory.h"
 #include "support/tmux_session.h"
+#include "support/unprivileged_user.h"
 
 namespace setupcnv::testing {
 
 inline constexpr int kTimedOut = -1;
-inline constexpr int kNotRunnableAsUser = 125;  // the child could not drop to the user
 
 struct HeadlessOptions {
   std::string keys;                    // standard input
   std::vector<std::string> arguments;  // after the program name
   std::string tag = "run";             // names the run's files: run.keys, run.out, run.err
-  int user = -1;                       // run as this user and group id (from root)
+  bool unprivileged = false;           // run as the unprivileged user (BecomeUnprivileged)
   std::chrono::milliseconds timeout{20000};
   std::function<void()> in_child;  // runs in the child just before the program starts
 };
@@ -72,9 +71,8 @@ class HeadlessRun {
       dup2(err_fd, 2);
       for (int fd : {in, out_fd, err_fd})
         if (fd > 2) close(fd);  // only the copies on 0-2 reach the program
-      if (options_.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options_.user) != 0 ||
-                                 setuid(options_.user) != 0 || access(program.c_str(), X_OK) != 0))
-        _exit(kNotRunnableAsUser);
+      if (options_.unprivileged && !BecomeUnprivileged(program.c_str()))
+        _exit(kNotRunnableUnprivileged);
       if (chdir(working_.c_str()) != 0) _exit(126);
       if (options_.in_child) options_.in_child();
       std::vector<char*> argv;

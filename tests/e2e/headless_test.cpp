@@ -12,15 +12,13 @@
 namespace setupcnv::testing {
 namespace {
 
-class HeadlessTest : public ::testing::Test {
+class HeadlessTest : public WorkspaceTest {
  protected:
+  HeadlessTest() : WorkspaceTest("Arkle", MainProgram::kStandIn) {}
   void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.WriteStandIn();
-    workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
+    WorkspaceTest::SetUp();
     workspace_.Write("OTHER.TXT", SetupLine({{"Mill Reef"}, "F", "05", "1"}) + "\r\n");
   }
-  Workspace workspace_;
 };
 
 TEST_F(HeadlessTest, TypedNameComesFromStandardInput) {

@@ -26,45 +26,51 @@ std::string ReadAt(const std::string& path, std::uint64_t offset, std::size_t le
   return bytes;
 }
 
-TEST(LargeFileTest, NewRecordsGoAtTheEndOfAFilePastTwoAndFourGiB) {
-  struct Case {
-    std::string name;
-    std::uint64_t records;  // already in the file
-  };
-  const Case cases[] = {
-      {"about 2.3 GB", 9'090'910},   // 2,300,000,230 bytes: negative as a signed 32-bit length
-      {"about 4.3 GB", 16'996'048},  // 4,300,000,144 bytes: past what 32 bits can count
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Workspace workspace;
-    struct statvfs space {};
-    ASSERT_EQ(statvfs(workspace.path().c_str(), &space), 0);
-    if (static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < 16u << 20)
-      GTEST_SKIP() << "less than 16 MB free in " << workspace.path();
-    workspace.WriteConfig("", "");
-    workspace.WriteStandIn();
-    workspace.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n" +
-                                     SetupLine({{"Red Rum"}, "F", "07", "0", "AINTREE "}) + "\r\n");
-    const std::string path = workspace.HostPath("racesetu.fil");
-    const std::string first(kRecordLength, 'F');
-    workspace.Write("racesetu.fil", first);
-    const std::uint64_t length = c.records * kRecordLength;
-    if (truncate(path.c_str(), static_cast<off_t>(length)) != 0)
-      GTEST_SKIP() << "no file of " << length << " bytes here";
+struct LargeFileCase {
+  const char* name;
+  std::uint64_t records;  // already in the file
+};
 
-    HeadlessOutcome outcome = RunHeadless(workspace, Keys("\nx"));
-    EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
-    struct stat status {};
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), length + 2 * kRecordLength);
-    EXPECT_EQ(ReadAt(path, 0, kRecordLength), first);
-    EXPECT_EQ(ReadAt(path, kRecordLength, kRecordLength), std::string(kRecordLength, '\0'));
-    EXPECT_EQ(ReadAt(path, length + kFirstNameOffset, 5), "ARKLE");
-    EXPECT_EQ(ReadAt(path, length + kRecordLength + kFirstNameOffset, 7), "RED RUM");
-  }
+const LargeFileCase kLargeFiles[] = {
+    {"Past2GiB", 9'090'910},   // 2,300,000,230 bytes: negative as a signed 32-bit length
+    {"Past4GiB", 16'996'048},  // 4,300,000,144 bytes: past what 32 bits can count
+};
+
+class LargeFileTest : public ::testing::TestWithParam<LargeFileCase> {};
+
+// Each size a test of its own: a file system may hold the one and not the other.
+TEST_P(LargeFileTest, NewRecordsGoAtTheEnd) {
+  const LargeFileCase& c = GetParam();
+  Workspace workspace;
+  struct statvfs space {};
+  ASSERT_EQ(statvfs(workspace.path().c_str(), &space), 0);
+  if (static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < 16u << 20)
+    GTEST_SKIP() << "less than 16 MB free in " << workspace.path();
+  workspace.WriteConfig("", "");
+  workspace.WriteStandIn();
+  workspace.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n" +
+                                   SetupLine({{"Red Rum"}, "F", "07", "0", "AINTREE "}) + "\r\n");
+  const std::string path = workspace.HostPath("racesetu.fil");
+  const std::string first(kRecordLength, 'F');
+  workspace.Write("racesetu.fil", first);
+  const std::uint64_t length = c.records * kRecordLength;
+  if (truncate(path.c_str(), static_cast<off_t>(length)) != 0)
+    GTEST_SKIP() << "no file of " << length << " bytes here";
+
+  HeadlessOutcome outcome = RunHeadless(workspace, Keys("\nx"));
+  EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), length + 2 * kRecordLength);
+  EXPECT_EQ(ReadAt(path, 0, kRecordLength), first);
+  EXPECT_EQ(ReadAt(path, kRecordLength, kRecordLength), std::string(kRecordLength, '\0'));
+  EXPECT_EQ(ReadAt(path, length + kFirstNameOffset, 5), "ARKLE");
+  EXPECT_EQ(ReadAt(path, length + kRecordLength + kFirstNameOffset, 7), "RED RUM");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeFileTest, ::testing::ValuesIn(kLargeFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace setupcnv::testing

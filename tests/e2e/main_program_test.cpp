@@ -15,15 +15,9 @@
 namespace setupcnv::testing {
 namespace {
 
-constexpr int kNobody = 65534;
-
-class MainProgramTest : public ::testing::Test {
+class MainProgramTest : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.Write("SETUP.TXT", SetupLine({{"Arkle"}}) + "\r\n");
-  }
-  Workspace workspace_;
+  MainProgramTest() : WorkspaceTest("Arkle") {}
 };
 
 TEST_F(MainProgramTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
@@ -66,9 +60,9 @@ TEST_F(MainProgramTest, AProgramThatMayBeRunButNotReadIsStarted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run setupcnv as nobody";
   HeadlessOptions options = Keys("\nx");
   options.arguments = {"handed", "off"};
-  options.user = kNobody;
+  options.unprivileged = true;
   HeadlessOutcome outcome = RunHeadless(workspace_, options);
-  if (outcome.status == kNotRunnableAsUser) GTEST_SKIP() << "cannot run setupcnv as nobody";
+  if (outcome.status == kNotRunnableUnprivileged) GTEST_SKIP() << "cannot run setupcnv as nobody";
   EXPECT_EQ(outcome.status, 0) << outcome.err << outcome.out;
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "handed off\n");

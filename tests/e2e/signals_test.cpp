@@ -26,13 +26,8 @@ constexpr bool kSanitizerOwnsFaults = true;
 constexpr bool kSanitizerOwnsFaults = false;
 #endif
 
-class SignalsTest : public ::testing::Test {
+class SignalsTest : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
-  }
-
   // Runs `program` in the workspace with the terminal's mode saved before and
   // after, and no core files.
   std::unique_ptr<TmuxSession> Start(const std::string& program) {
@@ -64,8 +59,6 @@ class SignalsTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(ExpectTerminalRestored(workspace_));
     EXPECT_FALSE(tmux.Flag("keypad_cursor_flag"));
   }
-
-  Workspace workspace_;
 };
 
 TEST_F(SignalsTest, EverySignalThatEndsTheProcessGivesTheTerminalBackAndEndsIt) {

@@ -11,17 +11,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -29,6 +24,7 @@
 #include <vector>
 
 #include "e2e/workspace.h"
+#include "support/pseudo_terminal.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -300,64 +296,19 @@ TEST_P(TerminalMatrixTest, ProgressLine) {
 
 // setupcnv on a pseudo-terminal the test reads itself, to count every byte
 // the program sends to its terminal.
-class PtyProgram {
+class PtyProgram : public PseudoTerminal {
  public:
   PtyProgram(const std::string& directory, const char* term, const char* locale) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    std::string slave = ptsname(master_);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(master_, TIOCSWINSZ, &size);
-    std::string program = BinaryPath("setupcnv");
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);  // the new session's controlling terminal
-      if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0 || chdir(directory.c_str()) != 0) _exit(126);
-      for (int target : {0, 1, 2}) dup2(fd, target);
-      setenv("TERM", term, 1);
-      setenv("LC_ALL", locale, 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    started_ = Start({.program = BinaryPath("setupcnv"),
+                      .arguments = {},
+                      .working_directory = directory,
+                      .environment = {{"TERM", term}, {"LC_ALL", locale}}});
   }
-  ~PtyProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  PtyProgram(const PtyProgram&) = delete;
-  PtyProgram& operator=(const PtyProgram&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void Type(std::string_view keys) const {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  // What the program sends until it contains `text` and has then been quiet a while.
-  std::string ReadUntilQuiet(std::string_view text = {}) {
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{master_, POLLIN, 0};
-      int quiet_ms = output.find(text) == std::string::npos ? 50 : 250;
-      int n = poll(&ready, 1, quiet_ms);
-      if (n == 0 && output.find(text) != std::string::npos) break;
-      if (n <= 0) continue;
-      char buffer[8192];
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) break;
-      output.append(buffer, static_cast<std::size_t>(got));
-    }
-    return output;
-  }
+  bool started() const { return started_; }
+  void Type(std::string_view keys) const { ASSERT_TRUE(PseudoTerminal::Type(keys)); }
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
+  bool started_ = false;
 };
 
 // A first screen of 2000 cells in well under 4 KiB, and a progress update in a
@@ -481,14 +432,14 @@ TEST_F(TerminalChangeTest, StoppedAndContinuedAtThePrompt) {
   std::string program = ShellQuote(BinaryPath("setupcnv"));
   auto tmux =
       Start("exec bash --norc --noprofile -i -c " +
-            ShellQuote("stty -a > before; " + program +
-                       "; stty -a > stopped; fg; status=$?; stty -a > after; exit $status"));
+            ShellQuote("stty -a > before; " + program + "; " + WriteWhole("stty -a", "stopped") +
+                       "; fg; status=$?; " + WriteWhole("stty -a", "after") + "; exit $status"));
   tmux->SendText("SETUP");
   ASSERT_TRUE(WaitForEcho(*tmux, "SETUP", kEchoColumn + 5));
   CellGrid screen = tmux->Cells();
   ASSERT_TRUE(tmux->SignalProgram(SIGTSTP));
   auto written = [&](const char* name) {
-    return TmuxSession::WaitFor([&] { return !workspace_.Read(name).empty(); });
+    return TmuxSession::WaitFor([&] { return workspace_.Exists(name); });
   };
   ASSERT_TRUE(written("stopped"));
   EXPECT_EQ(workspace_.Read("stopped"), workspace_.Read("before"));

@@ -4,7 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+
+#include "support/process_state.h"
 
 namespace setupcnv::testing {
 
@@ -15,9 +16,9 @@ std::unique_ptr<TmuxSession> StartIn(const Workspace& workspace, const std::stri
   std::remove(workspace.HostPath("stty-after").c_str());
   TmuxOptions options;
   options.working_directory = workspace.path();
-  return std::make_unique<TmuxSession>(
-      "stty -g > stty-before; " + program + "; status=$?; stty -g > stty-after; exit $status",
-      options);
+  return std::make_unique<TmuxSession>("stty -g > stty-before; " + program + "; status=$?; " +
+                                           WriteWhole("stty -g", "stty-after") + "; exit $status",
+                                       options);
 }
 
 void WaitForPrompt(const TmuxSession& tmux) {
@@ -26,7 +27,12 @@ void WaitForPrompt(const TmuxSession& tmux) {
 
 void PressKeyAtThePrompt(TmuxSession& tmux, std::string_view key) {
   ASSERT_TRUE(tmux.WaitForText("Hit any key to return to system")) << Dump(tmux);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The pause is over once the program waits for input; a key typed before
+  // then would be discarded.
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    pid_t program = tmux.ProgramPid();
+    return program != 0 && WaitingForInput(program);
+  })) << Dump(tmux);
   tmux.SendKeys({key});
 }
 

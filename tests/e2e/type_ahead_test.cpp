@@ -15,11 +15,10 @@
 namespace setupcnv::testing {
 namespace {
 
-class TypeAheadTest : public ::testing::Test {
+class TypeAheadTest : public WorkspaceTest {
  protected:
   void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
+    WorkspaceTest::SetUp();
     // A main program that takes what is waiting on its terminal, waiting a
     // second at most, and gives the terminal back as it found it.
     workspace_.Write("flngwrks",
@@ -37,8 +36,6 @@ class TypeAheadTest : public ::testing::Test {
     options.working_directory = workspace_.path();
     return std::make_unique<TmuxSession>(before + ShellQuote(BinaryPath("setupcnv")), options);
   }
-
-  Workspace workspace_;
 };
 
 TEST_F(TypeAheadTest, KeysTheProgramDoesNotUseAreLeftForTheMainProgram) {

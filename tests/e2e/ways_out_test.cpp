@@ -19,20 +19,13 @@
 namespace setupcnv::testing {
 namespace {
 
-class WaysOutTest : public ::testing::Test {
+class WaysOutTest : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    workspace_.WriteConfig("", "");
-    workspace_.Write("SETUP.TXT", SetupLine({{"Silver Arrow"}}) + "\r\n");
-  }
-
   // Runs setupcnv in the workspace, its mode saved before and after;
   // `redirect` is appended to the command line.
   std::unique_ptr<TmuxSession> Start(const std::string& redirect = "") {
     return StartIn(workspace_, SetupcnvCommand() + " " + redirect);
   }
-
-  Workspace workspace_;
 };
 
 const std::regex kFileNotFoundReport(

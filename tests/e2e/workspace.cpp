@@ -27,6 +27,12 @@ void Workspace::WriteStandIn() const {
   chmod(HostPath("flngwrks").c_str(), 0755);
 }
 
+void WorkspaceTest::SetUp() {
+  workspace_.WriteConfig("", "");
+  if (main_program_ == MainProgram::kStandIn) workspace_.WriteStandIn();
+  workspace_.Write("SETUP.TXT", SetupLine({{first_name_}}) + "\r\n");
+}
+
 std::string SetupLine(const SetupLineFields& fields) {
   std::string line;
   for (std::size_t k = 0; k < 9; ++k) {

@@ -3,10 +3,13 @@
 // a fwconfig.sys, setup files and a stand-in main program that records how it
 // was started.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/scratch_directory.h"
@@ -46,6 +49,24 @@ inline constexpr std::size_t kFirstNameOffset = 16;
 std::string ErrorLine(int number);
 // The same line as a screen row shows it, without the trailing blank and line end.
 std::string ErrorLineOnScreen(int number);
+
+// Tests of runs in a workspace whose fwconfig.sys names the workspace itself
+// as the data directory and whose SETUP.TXT holds one line, its first horse
+// `first_name`; with the stand-in main program or without one.
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  enum class MainProgram { kNone, kStandIn };
+  explicit WorkspaceTest(std::string first_name = "Silver Arrow",
+                         MainProgram main_program = MainProgram::kNone)
+      : first_name_(std::move(first_name)), main_program_(main_program) {}
+  void SetUp() override;
+
+  Workspace workspace_;
+
+ private:
+  std::string first_name_;
+  MainProgram main_program_;
+};
 
 class TmuxSession;
 // The glyphs of `length` cells from (row, column) on.

@@ -7,6 +7,7 @@
 
 #include "errors/run_error.h"
 #include "files/current_directory.h"
+#include "support/case_name.h"
 #include "support/raised_error.h"
 
 namespace setupcnv {
@@ -145,7 +146,11 @@ TEST_P(NormaliseNameTest, GivesTheTextOrTheError) {
   EXPECT_EQ(normalise(text), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NormaliseNameTest, ::testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(Table, NormaliseNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) {
+                           return std::to_string(info.index) + "_" +
+                                  testing::CaseName(info.param.name, 28);
+                         });
 
 TEST(NormaliseNameTest, RefusesEachForbiddenCharacter) {
   std::string forbidden = "\"+,:;<=>[]|\t\x01\x1f";

@@ -16,10 +16,12 @@
 #include "files/current_directory.h"
 #include "support/raised_error.h"
 #include "support/scratch_directory.h"
+#include "support/unprivileged_user.h"
 
 namespace setupcnv {
 namespace {
 
+using testing::BecomeUnprivileged;
 using testing::InChild;
 using testing::RaisedError;
 using testing::ScratchDirectory;
@@ -150,7 +152,7 @@ TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {
   ASSERT_TRUE(LockElsewhere(other, F_RDLCK));
   std::string report = InChild([&] {
     // Without root's rights the file opens for reading only.
-    if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot drop root");
+    if (!BecomeUnprivileged()) return std::string("cannot drop root");
     files_.OpenFile(Name("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
     int raised = RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(100)); });
     return raised == 0 ? std::string() : "error " + std::to_string(raised);
@@ -330,7 +332,8 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
             std::string(253, '1') + std::string(253, '2') + std::string(limit - 506, '3'));
 }
 
-INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506));
+INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506),
+                         [](const auto& info) { return "LimitAt" + std::to_string(info.param); });
 
 TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -368,7 +371,7 @@ TEST(FileTableAccessTest, AReadOnlyFileIsReadAndRefusesWrites) {
   const std::string config = dir.DosPath("fwconfig.sys");
   const std::string in_locked = dir.DosPath("locked\\racesetu.fil");
   std::string report = InChild([&]() -> std::string {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "SKIP";
+    if (!BecomeUnprivileged()) return "SKIP";
     FileTable files;
     files.OpenFile(config, 8, 106, FileMode::kRecordAccess);
     std::vector<std::uint8_t> area(106);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "errors/run_error.h"
+#include "support/case_name.h"
 #include "support/raised_error.h"
 
 namespace setupcnv {
@@ -122,7 +123,9 @@ TEST_P(LineSplitTest, ReadsTheLinesOfTheTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LineSplitTest, ::testing::ValuesIn(kSplits));
+INSTANTIATE_TEST_SUITE_P(Table, LineSplitTest, ::testing::ValuesIn(kSplits), [](const auto& info) {
+  return std::to_string(info.index) + "_" + testing::CaseName(info.param.bytes, 28);
+});
 
 TEST(TextReaderTest, ReadsALineWithoutAReadUntilTheBufferIsUsedUp) {
   std::string bytes;

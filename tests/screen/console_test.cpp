@@ -63,7 +63,7 @@ struct WriteCase {
 
 class WriteRules : public ConsoleTest, public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(WriteRules, TextLandsWhereTheFitRuleSays) {
+TEST_P(WriteRules, FollowTheFitRule) {
   const WriteCase& c = GetParam();
   Place(c.row, c.column);
   const std::string text(c.length, 'x');
@@ -96,7 +96,7 @@ struct ScrollCase {
 
 class LineEndScroll : public ConsoleTest, public ::testing::WithParamInterface<ScrollCase> {};
 
-TEST_P(LineEndScroll, ScrollsRows1To24KeepsRow25AndBlanksRow24InCurrentColours) {
+TEST_P(LineEndScroll, ScrollsRows1To24AndBlanksRow24) {
   MarkRows();
   console_.SetColours(12, 1);
   console_.MoveCursor(GetParam().row, 5);
@@ -124,7 +124,7 @@ struct ControlCase {
 
 class ControlCodes : public ConsoleTest, public ::testing::WithParamInterface<ControlCase> {};
 
-TEST_P(ControlCodes, MoveTheCursorAndWriteNoCell) {
+TEST_P(ControlCodes, MoveTheCursorOnly) {
   const ControlCase& c = GetParam();
   MarkRows();
   Place(c.row, c.column);
@@ -262,7 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourCase{12, 1, 28},                   // light red on blue
                       ColourCase{std::nullopt, 9, 0x17},       // background 9 is blue
                       ColourCase{30, std::nullopt, 14 + 128},  // yellow blinking
-                      ColourCase{31, 15, 255}, ColourCase{0, 0, 0}));
+                      ColourCase{31, 15, 255}, ColourCase{0, 0, 0}),
+    [](const auto& info) {
+      auto part = [](const Console::Arg& colour) {
+        return colour ? std::to_string(*colour) : std::string("Kept");
+      };
+      return "Fg" + part(info.param.foreground) + "Bg" + part(info.param.background);
+    });
 
 TEST_F(ConsoleTest, ClearScreenFillsEveryCellInTheCurrentColours) {
   MarkRows();

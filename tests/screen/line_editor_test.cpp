@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "support/case_name.h"
 #include "support/scripted_device.h"
 
 namespace setupcnv {
@@ -346,7 +347,7 @@ struct FullRowCase {
 
 class FullRow : public LineEditorTest, public ::testing::WithParamInterface<FullRowCase> {};
 
-TEST_P(FullRow, CursorGoesToTheNextRowAndEnterEndsTheLineFromThere) {
+TEST_P(FullRow, EnterEndsTheLineFromTheNextRow) {
   const FullRowCase& c = GetParam();
   console_.MoveCursor(5, 1);
   console_.WriteText("MARK");
@@ -400,7 +401,8 @@ TEST_P(BreakKeys, AbandonTheCallAndEmptyTheQueue) {
   EXPECT_EQ(Text(9, 34, 3), "ab.");
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEditor, BreakKeys, ::testing::Values("<^C>", "<Break>"));
+INSTANTIATE_TEST_SUITE_P(LineEditor, BreakKeys, ::testing::Values("<^C>", "<Break>"),
+                         [](const auto& info) { return testing::CaseName(info.param); });
 
 }  // namespace
 }  // namespace setupcnv

@@ -272,7 +272,7 @@ struct NarrowCase {
 
 class NarrowWindowTest : public WindowTest, public ::testing::WithParamInterface<NarrowCase> {};
 
-TEST_P(NarrowWindowTest, DrawsWhatFitsAndKeepsWhatWasDrawn) {
+TEST_P(NarrowWindowTest, DrawsWhatFits) {
   const NarrowCase& c = GetParam();
   const Screen before = console_.cells();
   WindowVariables window = RunsWindow();

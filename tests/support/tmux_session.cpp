@@ -221,6 +221,11 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
+std::string WriteWhole(std::string_view command, std::string_view file) {
+  const std::string part = ShellQuote(std::string(file) + ".part");
+  return std::string(command) + " > " + part + "; mv -f " + part + " " + ShellQuote(file);
+}
+
 // NOLINTNEXTLINE(readability-function-size): a table
 TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options) {
   char pattern[] = "/tmp/setupcnv-tmux-XXXXXX";
@@ -409,8 +414,8 @@ void TmuxSession::Resize(int columns, int rows) {
         std::to_string(rows)});
 }
 
-bool TmuxSession::SignalProgram(int signal) {
-  if (exited()) return false;
+pid_t TmuxSession::ProgramPid() const {
+  if (exited()) return 0;
   pid_t shell = static_cast<pid_t>(std::stol(Format("#{pane_pid}")));
   std::map<pid_t, ProcessInfo> table = ReadProcessTable();
   auto is_descendant = [&](pid_t pid) {
@@ -434,6 +439,11 @@ bool TmuxSession::SignalProgram(int signal) {
       youngest = info.start_time;
     }
   }
+  return target;
+}
+
+bool TmuxSession::SignalProgram(int signal) {
+  pid_t target = ProgramPid();
   return target != 0 && kill(target, signal) == 0;
 }
 

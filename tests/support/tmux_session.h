@@ -4,14 +4,18 @@
 // an 80x25 pane; tests type keys into it, read the screen back as text or as
 // coloured cells, resize it, signal the program and collect its exit status.
 //
-//   TmuxSession tmux(BinaryPath("setupcnv"), {.working_directory = workspace});
-//   ASSERT_TRUE(tmux.WaitForText("Enter the setup file name"));
+//   TmuxOptions options;
+//   options.working_directory = workspace.path();
+//   TmuxSession tmux(ShellQuote(BinaryPath("setupcnv")), options);
+//   ASSERT_TRUE(tmux.WaitForText("Enter name of file to convert"));
 //   tmux.SendText("SETUP.TXT");
 //   tmux.SendKeys({"Enter"});
-//   EXPECT_EQ(tmux.WaitForExit(), 0);
+//   EXPECT_EQ(tmux.WaitForExit(), kStandInExitCode);  // the stand-in main program ran
 //
 // Everything that waits polls every 20 ms up to a timeout, so a passing test is
 // as quick as the program under test.
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <csignal>
@@ -31,6 +35,12 @@ std::string BinaryPath(std::string_view relative);
 
 // `text` quoted for sh, so a path or argument can be pasted into a command.
 std::string ShellQuote(std::string_view text);
+
+// A shell command line that puts what `command` writes to standard output in
+// `file` whole: written under another name, then renamed. A test that waits
+// for `file` to exist then reads all of it, however busy the machine is:
+//   WriteWhole("stty -g", "stty-after") is stty -g > 'stty-after.part'; mv ...
+std::string WriteWhole(std::string_view command, std::string_view file);
 
 struct TmuxOptions {
   int columns = 80;
@@ -103,9 +113,10 @@ class TmuxSession {
 
   void Resize(int columns, int rows);
 
-  // Sends `signal` to the program running in the pane now: the youngest process
-  // under the pane's shell that has no children of its own. False when the
-  // command has already ended.
+  // The program running in the pane now: the youngest process under the pane's
+  // shell that has no children of its own; 0 when the command has ended.
+  pid_t ProgramPid() const;
+  // Sends `signal` to that program. False when the command has already ended.
   bool SignalProgram(int signal);
 
   // A scratch directory that lives as long as the session (for output files).

@@ -5,21 +5,22 @@
 namespace setupcnv {
 namespace {
 
-// A PC key with the scan codes its shifted, Ctrl and Alt forms have.
+// A PC key with the scan codes its shifted, Ctrl and Alt forms have. Shift
+// leaves the cursor keys as they are.
 struct PcKey {
   std::uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr PcKey kUpKey{72, 72, 141, 152};
-constexpr PcKey kDownKey{80, 80, 145, 160};
-constexpr PcKey kRightKey{77, 77, 116, 157};
-constexpr PcKey kLeftKey{75, 75, 115, 155};
-constexpr PcKey kHomeKey{71, 71, 119, 151};
-constexpr PcKey kEndKey{79, 79, 117, 159};
-constexpr PcKey kPageUpKey{73, 73, 132, 153};
-constexpr PcKey kPageDownKey{81, 81, 118, 161};
-constexpr PcKey kInsKey{82, 82, 146, 162};
-constexpr PcKey kDelKey{83, 83, 147, 163};
+constexpr PcKey kUpKey{scan::kUp, scan::kUp, scan::kCtrlUp, 152};
+constexpr PcKey kDownKey{scan::kDown, scan::kDown, scan::kCtrlDown, 160};
+constexpr PcKey kRightKey{scan::kRight, scan::kRight, scan::kCtrlRight, 157};
+constexpr PcKey kLeftKey{scan::kLeft, scan::kLeft, scan::kCtrlLeft, 155};
+constexpr PcKey kHomeKey{scan::kHome, scan::kHome, scan::kCtrlHome, 151};
+constexpr PcKey kEndKey{scan::kEnd, scan::kEnd, scan::kCtrlEnd, 159};
+constexpr PcKey kPageUpKey{scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, 153};
+constexpr PcKey kPageDownKey{scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, 161};
+constexpr PcKey kInsKey{scan::kIns, scan::kIns, scan::kCtrlIns, 162};
+constexpr PcKey kDelKey{scan::kDel, scan::kDel, scan::kCtrlDel, 163};
 constexpr PcKey FunctionKey(int n) {  // F1-F12
   return n <= 10 ? PcKey{static_cast<std::uint8_t>(58 + n), static_cast<std::uint8_t>(83 + n),
                          static_cast<std::uint8_t>(93 + n), static_cast<std::uint8_t>(103 + n)}
@@ -61,15 +62,33 @@ constexpr std::array<NumberKey, 20> kNumberKeys = {{
 // Byte strings that fit no template: the Linux console's F1-F5, rxvt's
 // Ctrl+arrows, back tab, and the keypad in application mode (smkx turns it on).
 const std::array<KeyString, 27> kOddKeys = {{
-    {"\x1b[[A", Key::Extended(59)}, {"\x1b[[B", Key::Extended(60)}, {"\x1b[[C", Key::Extended(61)},
-    {"\x1b[[D", Key::Extended(62)}, {"\x1b[[E", Key::Extended(63)}, {"\x1bOa", Key::Extended(141)},
-    {"\x1bOb", Key::Extended(145)}, {"\x1bOc", Key::Extended(116)}, {"\x1bOd", Key::Extended(115)},
-    {"\x1b[Z", Key::Extended(15)},  {"\x1bOM", Key::Char(13)},      {"\x1bOj", Key::Char('*')},
-    {"\x1bOk", Key::Char('+')},     {"\x1bOl", Key::Char(',')},     {"\x1bOm", Key::Char('-')},
-    {"\x1bOn", Key::Char('.')},     {"\x1bOo", Key::Char('/')},     {"\x1bOp", Key::Char('0')},
-    {"\x1bOq", Key::Char('1')},     {"\x1bOr", Key::Char('2')},     {"\x1bOs", Key::Char('3')},
-    {"\x1bOt", Key::Char('4')},     {"\x1bOu", Key::Char('5')},     {"\x1bOv", Key::Char('6')},
-    {"\x1bOw", Key::Char('7')},     {"\x1bOx", Key::Char('8')},     {"\x1bOy", Key::Char('9')},
+    {"\x1b[[A", Key::Extended(scan::kF1)},
+    {"\x1b[[B", Key::Extended(scan::kF2)},
+    {"\x1b[[C", Key::Extended(scan::kF3)},
+    {"\x1b[[D", Key::Extended(scan::kF4)},
+    {"\x1b[[E", Key::Extended(scan::kF5)},
+    {"\x1bOa", Key::Extended(scan::kCtrlUp)},
+    {"\x1bOb", Key::Extended(scan::kCtrlDown)},
+    {"\x1bOc", Key::Extended(scan::kCtrlRight)},
+    {"\x1bOd", Key::Extended(scan::kCtrlLeft)},
+    {"\x1b[Z", Key::Extended(scan::kShiftTab)},
+    {"\x1bOM", Key::Char(13)},
+    {"\x1bOj", Key::Char('*')},
+    {"\x1bOk", Key::Char('+')},
+    {"\x1bOl", Key::Char(',')},
+    {"\x1bOm", Key::Char('-')},
+    {"\x1bOn", Key::Char('.')},
+    {"\x1bOo", Key::Char('/')},
+    {"\x1bOp", Key::Char('0')},
+    {"\x1bOq", Key::Char('1')},
+    {"\x1bOr", Key::Char('2')},
+    {"\x1bOs", Key::Char('3')},
+    {"\x1bOt", Key::Char('4')},
+    {"\x1bOu", Key::Char('5')},
+    {"\x1bOv", Key::Char('6')},
+    {"\x1bOw", Key::Char('7')},
+    {"\x1bOx", Key::Char('8')},
+    {"\x1bOy", Key::Char('9')},
 }};
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl). Ctrl wins, as the
@@ -100,20 +119,20 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"knp", Key::Extended(scan::kPageDown)},
     {"kich1", Key::Extended(scan::kIns)},
     {"kdch1", Key::Extended(scan::kDel)},
-    {"kf1", Key::Extended(59)},
-    {"kf2", Key::Extended(60)},
-    {"kf3", Key::Extended(61)},
-    {"kf4", Key::Extended(62)},
-    {"kf5", Key::Extended(63)},
-    {"kf6", Key::Extended(64)},
-    {"kf7", Key::Extended(65)},
-    {"kf8", Key::Extended(66)},
-    {"kf9", Key::Extended(67)},
-    {"kf10", Key::Extended(68)},
+    {"kf1", Key::Extended(scan::kF1)},
+    {"kf2", Key::Extended(scan::kF2)},
+    {"kf3", Key::Extended(scan::kF3)},
+    {"kf4", Key::Extended(scan::kF4)},
+    {"kf5", Key::Extended(scan::kF5)},
+    {"kf6", Key::Extended(scan::kF6)},
+    {"kf7", Key::Extended(scan::kF7)},
+    {"kf8", Key::Extended(scan::kF8)},
+    {"kf9", Key::Extended(scan::kF9)},
+    {"kf10", Key::Extended(scan::kF10)},
     {"kf11", Key::Extended(scan::kF11)},
     {"kf12", Key::Extended(scan::kF12)},
     {"kbs", Key::Char(8)},
-    {"kcbt", Key::Extended(15)},
+    {"kcbt", Key::Extended(scan::kShiftTab)},
     {"kent", Key::Char(13)},
     {"kLFT5", Key::Extended(scan::kCtrlLeft)},
     {"kRIT5", Key::Extended(scan::kCtrlRight)},
@@ -121,8 +140,8 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"kHOM5", Key::Extended(scan::kCtrlHome)},
     {"kNXT5", Key::Extended(scan::kCtrlPageDown)},
     {"kPRV5", Key::Extended(scan::kCtrlPageUp)},
-    {"kIC5", Key::Extended(146)},
-    {"kDC5", Key::Extended(147)},
+    {"kIC5", Key::Extended(scan::kCtrlIns)},
+    {"kDC5", Key::Extended(scan::kCtrlDel)},
 };
 
 }  // namespace

@@ -23,58 +23,91 @@ std::string WithoutPadding(std::string_view capability) {
   return bytes;
 }
 
+// Each capability the program uses: its terminfo name, where it is kept, and
+// what plain ANSI with xterm's 16 colours sends for it (nullptr: nothing, the
+// terminal is taken to lack it).
+using Caps = TerminalCapabilities;
+struct StringCapability {
+  const char* name;
+  std::string Caps::*member;
+  const char* ansi;
+};
+constexpr StringCapability kStringCapabilities[] = {
+    // Cursor movement.
+    {"cup", &Caps::cup, "\x1b[%i%p1%d;%p2%dH"},
+    {"hpa", &Caps::hpa, "\x1b[%i%p1%dG"},
+    {"cuf", &Caps::cuf, "\x1b[%p1%dC"},
+    {"cuf1", &Caps::cuf1, "\x1b[C"},
+    {"cub", &Caps::cub, "\x1b[%p1%dD"},
+    {"cub1", &Caps::cub1, "\b"},
+    {"cud1", &Caps::cud1, "\n"},
+    {"cr", &Caps::cr, "\r"},
+    {"home", &Caps::home, "\x1b[H"},
+    {"clear", &Caps::clear, "\x1b[H\x1b[2J"},
+    // Attributes and colours.
+    {"sgr0", &Caps::sgr0, "\x1b[0m"},
+    {"bold", &Caps::bold, "\x1b[1m"},
+    {"blink", &Caps::blink, "\x1b[5m"},
+    {"setaf", &Caps::setaf, "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m"},
+    {"setab", &Caps::setab, "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m"},
+    // Cursor visibility and shape.
+    {"civis", &Caps::civis, "\x1b[?25l"},
+    {"cnorm", &Caps::cnorm, "\x1b[?25h"},
+    {"cvvis", &Caps::cvvis, nullptr},
+    {"Ss", &Caps::set_cursor_style, nullptr},
+    {"Se", &Caps::reset_cursor_style, nullptr},
+    // Line drawing.
+    {"smacs", &Caps::smacs, "\x1b(0"},
+    {"rmacs", &Caps::rmacs, "\x1b(B"},
+    {"acsc", &Caps::acsc, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"enacs", &Caps::enacs, nullptr},
+    // Keypad transmit mode, bell.
+    {"smkx", &Caps::smkx, "\x1b[?1h\x1b="},
+    {"rmkx", &Caps::rmkx, "\x1b[?1l\x1b>"},
+    {"bel", &Caps::bel, "\a"},
+};
+struct NumberCapability {
+  const char* name;
+  int Caps::*member;
+  int ansi;
+};
+constexpr NumberCapability kNumberCapabilities[] = {
+    {"colors", &Caps::colors, 16},
+    {"lines", &Caps::terminfo_lines, 0},
+    {"cols", &Caps::terminfo_cols, 0},
+};
+struct FlagCapability {
+  const char* name;
+  bool Caps::*member;
+  bool ansi;
+};
+constexpr FlagCapability kFlagCapabilities[] = {
+    {"am", &Caps::am, true},
+    {"xenl", &Caps::xenl, true},
+};
+
 // tigetstr answers NULL for an absent capability and (char*)-1 for a name
 // that is not a string capability.
-std::string StringCapability(const char* name) {
+std::string ReadString(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return WithoutPadding(value);
 }
 
-int NumberCapability(const char* name, int fallback) {
-  int value = tigetnum(name);
-  return value < 0 ? fallback : value;
-}
-
-bool FlagCapability(const char* name) { return tigetflag(name) > 0; }
-
 // The capabilities of the terminal setupterm has just loaded.
 TerminalCapabilities Read() {
   TerminalCapabilities caps;
-  caps.cup = StringCapability("cup");
-  caps.hpa = StringCapability("hpa");
-  caps.cuf = StringCapability("cuf");
-  caps.cuf1 = StringCapability("cuf1");
-  caps.cub = StringCapability("cub");
-  caps.cub1 = StringCapability("cub1");
-  caps.cud1 = StringCapability("cud1");
-  caps.cr = StringCapability("cr");
-  caps.home = StringCapability("home");
-  caps.clear = StringCapability("clear");
-  caps.sgr0 = StringCapability("sgr0");
-  caps.bold = StringCapability("bold");
-  caps.blink = StringCapability("blink");
-  caps.setaf = StringCapability("setaf");
-  caps.setab = StringCapability("setab");
-  caps.colors = caps.setaf.empty() || caps.setab.empty() ? 0 : NumberCapability("colors", 0);
-  caps.civis = StringCapability("civis");
-  caps.cnorm = StringCapability("cnorm");
-  caps.cvvis = StringCapability("cvvis");
-  caps.set_cursor_style = StringCapability("Ss");
-  caps.reset_cursor_style = StringCapability("Se");
-  caps.smacs = StringCapability("smacs");
-  caps.rmacs = StringCapability("rmacs");
-  caps.acsc = caps.smacs.empty() || caps.rmacs.empty() ? "" : StringCapability("acsc");
-  caps.enacs = StringCapability("enacs");
-  caps.smkx = StringCapability("smkx");
-  caps.rmkx = StringCapability("rmkx");
-  caps.bel = StringCapability("bel");
-  caps.am = FlagCapability("am");
-  caps.xenl = FlagCapability("xenl");
-  caps.terminfo_lines = NumberCapability("lines", 0);
-  caps.terminfo_cols = NumberCapability("cols", 0);
+  for (const StringCapability& row : kStringCapabilities) caps.*row.member = ReadString(row.name);
+  for (const NumberCapability& row : kNumberCapabilities) {
+    int value = tigetnum(row.name);
+    caps.*row.member = value < 0 ? 0 : value;
+  }
+  for (const FlagCapability& row : kFlagCapabilities) caps.*row.member = tigetflag(row.name) > 0;
+  // Colours need both halves, and so does line drawing.
+  if (caps.setaf.empty() || caps.setab.empty()) caps.colors = 0;
+  if (caps.smacs.empty() || caps.rmacs.empty()) caps.acsc.clear();
   for (const TerminfoKey& key : TerminfoKeys()) {
-    std::string bytes = StringCapability(key.name);
+    std::string bytes = ReadString(key.name);
     if (!bytes.empty()) caps.keys.push_back({bytes, key.key});
   }
   return caps;
@@ -84,30 +117,11 @@ TerminalCapabilities Read() {
 
 TerminalCapabilities TerminalCapabilities::Ansi() {
   TerminalCapabilities ansi;
-  ansi.cup = "\x1b[%i%p1%d;%p2%dH";
-  ansi.hpa = "\x1b[%i%p1%dG";
-  ansi.cuf = "\x1b[%p1%dC";
-  ansi.cuf1 = "\x1b[C";
-  ansi.cub = "\x1b[%p1%dD";
-  ansi.cub1 = "\b";
-  ansi.cud1 = "\n";
-  ansi.cr = "\r";
-  ansi.home = "\x1b[H";
-  ansi.clear = "\x1b[H\x1b[2J";
-  ansi.sgr0 = "\x1b[0m";
-  ansi.bold = "\x1b[1m";
-  ansi.blink = "\x1b[5m";
-  ansi.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
-  ansi.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
-  ansi.colors = 16;
-  ansi.civis = "\x1b[?25l";
-  ansi.cnorm = "\x1b[?25h";
-  ansi.smacs = "\x1b(0";
-  ansi.rmacs = "\x1b(B";
-  ansi.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  ansi.smkx = "\x1b[?1h\x1b=";
-  ansi.rmkx = "\x1b[?1l\x1b>";
-  ansi.bel = "\a";
+  for (const StringCapability& row : kStringCapabilities) {
+    if (row.ansi != nullptr) ansi.*row.member = row.ansi;
+  }
+  for (const NumberCapability& row : kNumberCapabilities) ansi.*row.member = row.ansi;
+  for (const FlagCapability& row : kFlagCapabilities) ansi.*row.member = row.ansi;
   return ansi;
 }
 

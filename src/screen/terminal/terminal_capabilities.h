@@ -1,7 +1,9 @@
 #pragma once
 // The terminal's control strings, named as terminfo names them, read once from
 // terminfo or taken from the built-in ANSI/xterm set when the terminal has no
-// usable entry. An empty string is a capability the terminal lacks.
+// usable entry. An empty string is a capability the terminal lacks. One table
+// (terminal_capabilities.cpp) gives each member its terminfo name and its
+// ANSI form.
 
 #include <optional>
 #include <string>

@@ -3,21 +3,18 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "screen/console.h"
-#include "screen/terminal/key_decoder.h"
+#include "screen/terminal/key_reader.h"
 #include "screen/terminal/renderer.h"
 #include "screen/terminal/terminal_capabilities.h"
 #include "screen/terminal/terminal_signals.h"
@@ -27,7 +24,6 @@ namespace setupcnv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 constexpr auto kRefreshInterval = std::chrono::microseconds(16'667);  // about 60 a second
 // The conversion changes the screen millions of times a second, and reading the
 // clock costs more than most of those changes: it is read at the first change
@@ -71,29 +67,17 @@ class TerminalDevice final : public ConsoleDevice {
   void HandleSignals();
   void Stop();
   bool ReadKeys(bool block);
-  bool ReadTerminalByte();
-  bool ReadRedirectedByte();
-  void DrainTerminal();
-  void CollectDecodedKeys();
-  [[noreturn]] void EndForExhaustedKeys();
+  void CatchUp();
+  void GiveBack(ReleaseMode mode, bool wait);
   [[noreturn]] void EndForSignal(int signal);
 
   std::unique_ptr<Tty> tty_;  // the terminal: display, keys, or both
   bool display_ = false;
-  bool keys_redirected_ = false;
   bool utf8_ = false;
   int wake_fd_ = -1;
   TerminalCapabilities caps_;
   std::optional<Renderer> renderer_;
-  std::optional<KeyDecoder> decoder_;
-  Clock::time_point last_input_{};
-  // Bytes typed before the program took the terminal over, still unread: the
-  // terminal's own mode made them (with ICRNL, the Enter key a line feed).
-  int typed_before_take_over_ = 0;
-  bool line_feed_was_enter_ = false;
-  std::deque<Key> queue_;
-  bool input_exhausted_ = false;
-  bool after_carriage_return_ = false;
+  std::optional<KeyReader> keys_;
   const Console* console_ = nullptr;
   std::optional<CursorState> waiting_cursor_;  // the cursor WaitKey shows
   bool bell_ = false;
@@ -119,7 +103,6 @@ void ReleaseLiveDevice() {
 TerminalDevice::TerminalDevice() {
   wake_fd_ = InstallSignalHandlers();
   bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
-  keys_redirected_ = !keys_from_terminal;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     tty_ = std::make_unique<Tty>(fd, true);
@@ -133,7 +116,7 @@ TerminalDevice::TerminalDevice() {
   caps_ = terminfo ? std::move(*terminfo) : TerminalCapabilities::Ansi();
   std::vector<KeyString> keys = XtermKeyStrings();
   keys.insert(keys.end(), caps_.keys.begin(), caps_.keys.end());
-  decoder_.emplace(keys, utf8_);
+  keys_.emplace(keys_from_terminal ? tty_->fd() : -1, keys, utf8_);
   if (display_) renderer_.emplace(caps_, utf8_ ? GlyphSet::Utf8() : GlyphSet::Narrow(caps_.acsc));
   TakeOverTerminal();
   live_device = this;
@@ -155,11 +138,7 @@ void TerminalDevice::TakeOverTerminal() {
   if (!tty_) return;
   bool typed_under_own_mode = !tty_->taken_over();
   tty_->EnterRawMode();
-  int waiting = 0;
-  if (typed_under_own_mode && !keys_redirected_ && ioctl(tty_->fd(), FIONREAD, &waiting) == 0) {
-    typed_before_take_over_ = waiting;
-    line_feed_was_enter_ = (tty_->original_mode().c_iflag & ICRNL) != 0;
-  }
+  if (typed_under_own_mode) keys_->CountTypedAhead(tty_->original_mode());
   if (display_) {
     // The drawing sets colours and hides the cursor: the cursor is shown again
     // at every give-back, the colours are reset when the process ends or stops.
@@ -177,9 +156,26 @@ CursorState TerminalDevice::ConsoleCursor() const {
           CursorShape::kUnderline};
 }
 
+// A terminal that has not taken the last refresh whole yet gets no new one:
+// the next, once it has, shows the console as it is then, with whatever
+// changed in between in one diff.
 void TerminalDevice::Refresh() {
+  if (!display_ || released_ || console_ == nullptr) {
+    changed_ = false;
+    return;
+  }
+  if (!tty_->SendPending()) {
+    display_ = false;
+    changed_ = false;
+    return;
+  }
+  if (tty_->output_pending()) {
+    changed_ = true;  // looked at again a refresh interval from now
+    changed_at_ = Clock::now();
+    changes_unclocked_ = 0;
+    return;
+  }
   changed_ = false;
-  if (!display_ || released_ || console_ == nullptr) return;
   TerminalSize size = tty_->Size();
   int rows = size.rows > 0 ? size.rows : caps_.terminfo_lines > 0 ? caps_.terminfo_lines : kRows;
   int columns = size.columns > 0          ? size.columns
@@ -232,31 +228,25 @@ Key TerminalDevice::WaitKey(const Console& console, CursorShape shape) {
   waiting_cursor_ = CursorState{console.cursor_row(), console.cursor_column(), true, shape};
   HandleSignals();
   Refresh();
-  while (queue_.empty()) {
-    if (keys_redirected_ && input_exhausted_) {
+  while (!keys_->has_key()) {
+    if (keys_->exhausted()) {
       waiting_cursor_.reset();
       return Key::Char(13);  // input that has run out ends the line
     }
     ReadKeys(true);
   }
   waiting_cursor_.reset();
-  Key key = queue_.front();
-  queue_.pop_front();
-  return key;
+  return *keys_->Take();
 }
 
 std::optional<Key> TerminalDevice::TakeKey(const Console& console) {
   console_ = &console;
   HandleSignals();
   if (display_) RefreshIfDue();
-  while (queue_.empty() && ReadKeys(false)) {
+  while (!keys_->has_key() && ReadKeys(false)) {
   }
-  if (!queue_.empty()) {
-    Key key = queue_.front();
-    queue_.pop_front();
-    return key;
-  }
-  if (keys_redirected_ && input_exhausted_) EndForExhaustedKeys();
+  if (keys_->has_key()) return keys_->Take();
+  if (keys_->exhausted()) throw KeysExhausted{};
   return std::nullopt;
 }
 
@@ -264,34 +254,34 @@ void TerminalDevice::AwaitKey(const Console& console) {
   console_ = &console;
   HandleSignals();
   Refresh();
-  while (queue_.empty()) {
-    if (keys_redirected_ && input_exhausted_) EndForExhaustedKeys();
+  while (!keys_->has_key()) {
+    if (keys_->exhausted()) throw KeysExhausted{};
     ReadKeys(true);
   }
 }
 
 void TerminalDevice::DiscardKeys() {
-  // Redirected input is left unread: what follows belongs to whoever reads it next.
-  if (!keys_redirected_) {
-    HandleSignals();
-    DrainTerminal();
-    decoder_->Expire();
-    while (decoder_->Next()) {
-    }
-  }
-  queue_.clear();
+  if (!keys_->redirected()) HandleSignals();
+  if (!keys_->Discard()) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
 }
 
-void TerminalDevice::Release(ReleaseMode mode) {
+void TerminalDevice::Release(ReleaseMode mode) { GiveBack(mode, true); }
+
+// With `wait`, the terminal is brought up to date before it is given back,
+// however long it takes to take the output, unless a signal that ends the
+// process comes first; without, it is given back at once.
+void TerminalDevice::GiveBack(ReleaseMode mode, bool wait) {
   if (released_) return;
-  if (display_ && console_ != nullptr) {
+  if (display_ && console_ != nullptr && tty_->taken_over()) {
     waiting_cursor_ = CursorState{console_->cursor_row(), console_->cursor_column(), true,
                                   CursorShape::kUnderline};
     Refresh();
+    while (wait && changed_ && display_ && tty_->AwaitOutput()) Refresh();
     waiting_cursor_.reset();
   }
   if (tty_) {
-    tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll);
+    tty_->Restore(mode == ReleaseMode::kHandOff ? Tty::GiveBack::kHandOff : Tty::GiveBack::kAll,
+                  wait);
   }
   RestoreStartSignals();
   released_ = true;
@@ -302,13 +292,8 @@ void TerminalDevice::Release(ReleaseMode mode) {
   if (terminate != 0) raise(terminate);
 }
 
-void TerminalDevice::EndForExhaustedKeys() {
-  Release(ReleaseMode::kExit);
-  std::exit(kKeysExhaustedExitCode);
-}
-
 void TerminalDevice::EndForSignal(int signal) {
-  Release(ReleaseMode::kExit);  // the signal's own default action is back
+  GiveBack(ReleaseMode::kExit, false);  // the signal's own default action is back
   raise(signal);
   _exit(128 + signal);
 }
@@ -331,87 +316,40 @@ void TerminalDevice::HandleSignals() {
 
 void TerminalDevice::Stop() {
   if (tty_) tty_->Restore(Tty::GiveBack::kAll);
+  if (TerminateSignalPending()) EndForSignal(TakePendingSignals().terminate);
   StopProcess();
 }
 
 // Waits (when `block`) until input or a signal arrives, then reads one byte.
-// True when it read one. The terminal is read a byte at a time, and only while
-// no key is queued, so that keys typed ahead and not used stay on the terminal
-// for the program this one hands off to.
+// True when it read one. Output held back goes on to the terminal meanwhile,
+// as it takes it.
 bool TerminalDevice::ReadKeys(bool block) {
-  int key_fd = keys_redirected_ ? STDIN_FILENO : tty_->fd();
-  int timeout = block ? -1 : 0;
-  if (!keys_redirected_ && decoder_->incomplete()) {
-    auto left = last_input_ + kEscapeTimeout - Clock::now();
-    if (left <= Clock::duration::zero()) {
-      decoder_->Expire();
-      CollectDecodedKeys();
-      return false;
-    }
-    if (block) {
-      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-    }
-  }
-  pollfd fds[2] = {{key_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  int ready = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
+  if (keys_->ExpireIfDue()) return false;
+  const bool behind = display_ && tty_->output_pending();
+  pollfd fds[3] = {{keys_->fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {-1, POLLOUT, 0}};
+  if (behind) fds[2].fd = tty_->fd();
+  int ready = poll(fds, 3, block ? keys_->WaitLimit() : 0);
   if (ready < 0) return false;  // a signal: the caller's loop deals with it
-  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN)) HandleSignals();
+  if (fds[1].revents & POLLIN) HandleSignals();
+  if (fds[2].revents != 0) CatchUp();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-    return keys_redirected_ ? ReadRedirectedByte() : ReadTerminalByte();
+    KeyReader::Read read = keys_->ReadByte();
+    if (read == KeyReader::Read::kGone) EndForSignal(SIGHUP);  // as if it had hung up
+    return read == KeyReader::Read::kByte;
   }
-  if (ready == 0 && block && decoder_->incomplete()) {
-    decoder_->Expire();
-    CollectDecodedKeys();
-  }
+  if (ready == 0 && block) keys_->Expire();
   return false;
 }
 
-bool TerminalDevice::ReadTerminalByte() {
-  char byte = 0;
-  ssize_t n = read(tty_->fd(), &byte, 1);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-  if (n <= 0) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
-  if (typed_before_take_over_ > 0) {
-    --typed_before_take_over_;
-    if (byte == '\n' && line_feed_was_enter_) byte = '\r';
+// The terminal takes output again: the rest of the last refresh, then the
+// console as it is now.
+void TerminalDevice::CatchUp() {
+  if (!display_ || released_) return;
+  if (!tty_->SendPending()) {
+    display_ = false;
+  } else if (!tty_->output_pending() && changed_) {
+    Refresh();
   }
-  last_input_ = Clock::now();
-  decoder_->Feed(std::string_view(&byte, 1));
-  CollectDecodedKeys();
-  return true;
-}
-
-// Everything already waiting on the terminal, unread as keys.
-void TerminalDevice::DrainTerminal() {
-  char buffer[256];
-  for (int reads = 0; reads < 64; ++reads) {
-    pollfd fd{tty_->fd(), POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0) break;
-    ssize_t n = read(tty_->fd(), buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
-    if (n <= 0) EndForSignal(SIGHUP);
-  }
-  typed_before_take_over_ = 0;
-}
-
-// One byte at a time, so that input this program does not use is left for the
-// program it hands off to.
-bool TerminalDevice::ReadRedirectedByte() {
-  unsigned char byte = 0;
-  ssize_t n = read(STDIN_FILENO, &byte, 1);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-  if (n <= 0) {
-    input_exhausted_ = true;
-    return false;
-  }
-  bool line_feed_after_return = byte == '\n' && after_carriage_return_;
-  after_carriage_return_ = byte == '\r';
-  if (!line_feed_after_return) queue_.push_back(Key::Char(byte == '\n' ? 13 : byte));
-  return true;
-}
-
-void TerminalDevice::CollectDecodedKeys() {
-  while (std::optional<Key> key = decoder_->Next()) queue_.push_back(*key);
 }
 
 }  // namespace

@@ -12,23 +12,23 @@
 // SIGCONT and SIGWINCH redraw. Release also puts back the signal state the
 // process was started with.
 //
-// Keys are read from the terminal only as far as the key at hand needs, so
-// keys typed ahead and not used are still there for the program handed off
-// to. Bytes typed before the terminal was taken over are read as its own mode
-// made them: with ICRNL, a line feed among them is the Enter key.
+// A terminal that stops taking output holds nothing up: the screen is drawn
+// again once it takes output, as the console is by then, and the program
+// goes on meanwhile. Release waits for such a terminal to take the last
+// screen and the give-back, so that the program handed off to finds it in
+// order; a signal that ends the process ends that wait too, and then the
+// terminal gets its modes back at once, with as much of the give-back as it
+// takes.
 //
-// Redirected keys: each byte is a character key; LF (or CR LF) is Enter. Once
-// the input has run out, WaitKey answers Enter every time, and TakeKey or
-// AwaitKey, finding no key left, release the terminal and end the process with
-// exit code 1.
+// Keys come through a KeyReader (key_reader.h). Once redirected input has run
+// out, WaitKey answers Enter every time, and TakeKey or AwaitKey, finding no
+// key left, throw KeysExhausted.
 
 #include <memory>
 
 #include "screen/console_device.h"
 
 namespace setupcnv {
-
-inline constexpr int kKeysExhaustedExitCode = 1;
 
 std::unique_ptr<ConsoleDevice> OpenTerminalDevice();
 

@@ -144,6 +144,8 @@ int InstallSignalHandlers() {
 
 bool SignalsPending() { return pending_any.load(std::memory_order_relaxed); }
 
+bool TerminateSignalPending() { return pending_terminate.load() != 0; }
+
 PendingSignals TakePendingSignals() {
   pending_any.store(false);
   char drain[64];

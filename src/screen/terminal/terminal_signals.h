@@ -31,6 +31,8 @@ int InstallSignalHandlers();
 // for every screen change.
 bool SignalsPending();
 PendingSignals TakePendingSignals();
+// A signal that ends the process has come and not been taken yet.
+bool TerminateSignalPending();
 
 // What a crash signal restores: `bytes` written to `fd`, then `mode` (unless
 // null) set on it. Copied into static storage, so the handler needs no

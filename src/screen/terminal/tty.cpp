@@ -1,5 +1,7 @@
 #include "screen/terminal/tty.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,8 +14,15 @@
 namespace setupcnv {
 namespace {
 
+// How often a wait for the terminal to take output looks for a signal that
+// came just before it began.
+constexpr int kSignalCheckMilliseconds = 100;
+
+// At once: waiting for the output to drain would wait on a terminal that may
+// never take it. Output already written is processed as it was written, so
+// changing the mode under it changes nothing of it.
 void SetMode(int fd, const termios& mode) {
-  while (tcsetattr(fd, TCSADRAIN, &mode) != 0 && errno == EINTR) {
+  while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
 }
 
@@ -21,6 +30,7 @@ void SetMode(int fd, const termios& mode) {
 
 Tty::Tty(int fd, bool owned) : fd_(fd), owned_(owned) {
   have_original_ = tcgetattr(fd_, &original_) == 0;
+  if (owned_) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 Tty::~Tty() {
@@ -62,17 +72,22 @@ void Tty::Record(Undo undo) {
   ArmCrashRestore();
 }
 
-void Tty::Restore(GiveBack how) {
+void Tty::Restore(GiveBack how, bool wait) {
   DisarmEmergencyRestore();
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
     if (how == GiveBack::kHandOff && !undo->hand_off) continue;
     if (undo->mode) {
+      // Output sent after a mode change would be processed under the new mode.
+      if (wait) wait = AwaitOutput();
       SetMode(fd_, *undo->mode);
     } else {
       Write(undo->bytes);
     }
   }
+  if (wait) AwaitOutput();
   undo_.clear();
+  pending_.clear();
+  sent_ = 0;
 }
 
 // The crash restore writes its bytes and then sets the one mode: the same
@@ -90,7 +105,38 @@ void Tty::ArmCrashRestore() const {
   ArmEmergencyRestore(fd_, bytes, mode);
 }
 
-bool Tty::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
+bool Tty::Write(std::string_view bytes) {
+  if (!owned_) return WriteAll(fd_, bytes);
+  pending_.append(bytes);
+  return SendPending();
+}
+
+bool Tty::SendPending() {
+  while (output_pending()) {
+    ssize_t n = write(fd_, pending_.data() + sent_, pending_.size() - sent_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) {
+      pending_.clear();
+      sent_ = 0;
+      return false;
+    }
+    sent_ += static_cast<std::size_t>(n);
+  }
+  pending_.clear();
+  sent_ = 0;
+  return true;
+}
+
+bool Tty::AwaitOutput() {
+  while (output_pending()) {
+    if (TerminateSignalPending()) return false;
+    // A signal ends the poll early (handlers never restart it).
+    pollfd room{fd_, POLLOUT, 0};
+    if (poll(&room, 1, kSignalCheckMilliseconds) > 0 && !SendPending()) return false;
+  }
+  return true;
+}
 
 TerminalSize Tty::Size() const {
   winsize size{};

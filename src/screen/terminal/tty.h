@@ -1,11 +1,19 @@
 #pragma once
-// One terminal file descriptor: its modes, whole writes, and the give-back.
+// One terminal file descriptor: its modes, its output, and the give-back.
 //
 // Every setting the program makes on the terminal records its undo here, at
 // the place it is made, on one list. Every way out replays that list, the
 // latest setting first: the release at the hand-off and at the end, the stop
 // on Ctrl+Z, and (from a copy prepared in advance, with async-signal-safe
 // calls only) the restore on a crash signal.
+//
+// A terminal may stop taking output (a frozen session, a paused terminal), and
+// the program must not stop with it: writes never block. What the terminal
+// does not take at once is held here and sent on as it takes more. That needs
+// a non-blocking descriptor, which only one of the program's own is: the
+// shell shares the standard descriptors, and a non-blocking flag on them
+// would break its own reads and writes. Modes are set at once, never after
+// the output has drained.
 
 #include <termios.h>
 
@@ -27,7 +35,8 @@ class Tty {
   // program it starts, the end of the process and a stop put them back too.
   enum class GiveBack { kHandOff, kAll };
 
-  // Takes `fd` over (and closes it in the end) when `owned`.
+  // Takes `fd` over (and closes it in the end) when `owned`; output goes only
+  // to an owned one, which is made non-blocking.
   Tty(int fd, bool owned);
   ~Tty();
   Tty(const Tty&) = delete;
@@ -48,14 +57,25 @@ class Tty {
   // Records `undo` for settings that later writes make (the drawing's).
   void RecordUndo(std::string undo, bool hand_off = true);
 
-  // Replays the undo list, the latest setting first, and empties it.
-  void Restore(GiveBack how);
+  // Replays the undo list, the latest setting first, and empties it. With
+  // `wait`, output held back goes out before each mode is set, as far as
+  // AwaitOutput lets it; without, the undo bytes are written as far as the
+  // terminal takes them at once. Output still held back afterwards is dropped.
+  void Restore(GiveBack how, bool wait = true);
   // True from the first setting made until the next Restore.
   bool taken_over() const { return !undo_.empty(); }
 
-  // All of `bytes`, in one write() unless the terminal takes less. False once
-  // the terminal has gone away.
+  // Sends `bytes` after any output held back, as far as the terminal takes
+  // them now, in one write() unless it takes less; holds back the rest. False
+  // once the terminal has gone away.
   bool Write(std::string_view bytes);
+  // Sends on what is held back, as far as the terminal takes it now.
+  bool SendPending();
+  bool output_pending() const { return sent_ < pending_.size(); }
+  // Waits until the terminal has taken everything held back; true then. False
+  // as soon as a signal that ends the process has come, or the terminal has
+  // gone away.
+  bool AwaitOutput();
 
   TerminalSize Size() const;
 
@@ -70,6 +90,8 @@ class Tty {
 
   int fd_;
   bool owned_;
+  std::string pending_;  // output held back, from sent_ on
+  std::size_t sent_ = 0;
   bool have_original_ = false;
   termios original_{};
   std::vector<Undo> undo_;

@@ -2,59 +2,37 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "support/pseudo_terminal.h"
 
 namespace setupcnv {
 namespace {
 
 // A pseudo-terminal: the Tty works on its terminal end, and the test reads
 // what reached the terminal from the other end.
-class PseudoTerminal {
+class TtyTerminal : public testing::PseudoTerminal {
  public:
-  PseudoTerminal() {
-    controller_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (controller_ >= 0 && grantpt(controller_) == 0 && unlockpt(controller_) == 0)
-      terminal_ = open(ptsname(controller_), O_RDWR | O_NOCTTY);
-  }
-  ~PseudoTerminal() {
-    if (terminal_ >= 0) close(terminal_);
-    if (controller_ >= 0) close(controller_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  int terminal() const { return terminal_; }
-  void Type(std::string_view keys) const {
-    ASSERT_EQ(write(controller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  termios Mode() const {
+  void Type(std::string_view keys) const { ASSERT_TRUE(PseudoTerminal::Type(keys)); }
+  termios Mode() {
     termios mode{};
-    tcgetattr(terminal_, &mode);
+    tcgetattr(terminal(), &mode);
     return mode;
   }
-  // Everything written to the terminal since the last call.
-  std::string Written() const {
-    std::string bytes;
-    char chunk[256];
-    pollfd ready{controller_, POLLIN, 0};
-    while (poll(&ready, 1, 50) > 0) {
-      ssize_t n = read(controller_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    return bytes;
+  // A description of the terminal end of its own, for a Tty to own.
+  int OpenAnew() {
+    char name[128];
+    if (ttyname_r(terminal(), name, sizeof name) != 0) return -1;
+    return open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
-
- private:
-  int controller_ = -1;
-  int terminal_ = -1;
+  // Output stops as at XOFF, and goes on.
+  void Pause() { ASSERT_EQ(tcflow(terminal(), TCOOFF), 0); }
+  void Resume() { ASSERT_EQ(tcflow(terminal(), TCOON), 0); }
 };
 
 bool SameMode(const termios& a, const termios& b) {
@@ -92,7 +70,7 @@ TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PseudoTerminal pty;
+    TtyTerminal pty;
     ASSERT_GE(pty.terminal(), 0);
     const termios original = pty.Mode();
     Tty tty(pty.terminal(), false);
@@ -110,8 +88,45 @@ TEST(TtyTest, GiveBackReplaysEveryUndoLatestSettingFirst) {
   }
 }
 
+// A terminal that takes no output holds up neither a write nor the give-back
+// of its mode, and the descriptions others hold stay as they were.
+TEST(TtyTest, StuckTerminalHoldsNothingUp) {
+  TtyTerminal pty;
+  ASSERT_GE(pty.terminal(), 0);
+  const termios original = pty.Mode();
+  const int shared_flags = fcntl(pty.terminal(), F_GETFL);
+  Tty tty(pty.OpenAnew(), true);
+  tty.EnterRawMode();
+  pty.Pause();
+  EXPECT_TRUE(tty.Apply("<keypad on>", "<keypad off>"));
+  EXPECT_TRUE(tty.Write(std::string(1 << 20, 'x')));  // far more than a terminal holds
+  EXPECT_TRUE(tty.output_pending());
+  tty.Restore(Tty::GiveBack::kAll, false);
+  EXPECT_TRUE(SameMode(pty.Mode(), original));
+  EXPECT_FALSE(tty.output_pending());
+  EXPECT_EQ(fcntl(pty.terminal(), F_GETFL), shared_flags);
+  pty.Resume();
+}
+
+TEST(TtyTest, HeldBackOutputGoesOutInOrderOnceTheTerminalTakesIt) {
+  TtyTerminal pty;
+  ASSERT_GE(pty.terminal(), 0);
+  Tty tty(pty.OpenAnew(), true);
+  tty.EnterRawMode();
+  pty.Pause();
+  EXPECT_TRUE(tty.Write("<first>"));
+  EXPECT_TRUE(tty.Write("<second>"));
+  EXPECT_TRUE(tty.output_pending());
+  EXPECT_EQ(pty.Written(), "");
+  pty.Resume();
+  EXPECT_TRUE(tty.AwaitOutput());
+  EXPECT_FALSE(tty.output_pending());
+  EXPECT_EQ(pty.Written(), "<first><second>");
+  tty.Restore(Tty::GiveBack::kAll);
+}
+
 TEST(TtyTest, KeysTypedAheadOutlastTheModeChanges) {
-  PseudoTerminal pty;
+  TtyTerminal pty;
   ASSERT_GE(pty.terminal(), 0);
   pty.Type("abc\n");
   Tty tty(pty.terminal(), false);
