@@ -345,7 +345,9 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
     std::string out = c.out;
     if (const std::size_t at_dir = out.find("{dir}"); at_dir != std::string::npos)
       out.replace(at_dir, 5, dir.path());
-    if (!out.empty()) EXPECT_NE(result.out.find(out), std::string::npos) << result.out;
+    if (!out.empty()) {
+      EXPECT_NE(result.out.find(out), std::string::npos) << result.out;
+    }
     EXPECT_TRUE(Harmless(result.out)) << result.out;
     EXPECT_TRUE(Harmless(result.err)) << result.err;
   }

@@ -22,12 +22,12 @@ struct ToolResult {
 
 struct ToolRunOptions {
   // Assignments put before the command, as "LC_ALL=C.UTF-8".
-  std::string environment;
+  std::string environment{};
   // Where standard output goes, in the shell's words; empty: the file that ToolResult::out
   // reads.
-  std::string output;
+  std::string output{};
   // The subdirectory of the scratch directory the tool runs in; empty: the scratch directory.
-  std::string directory;
+  std::string directory{};
 };
 
 // The tool's path in the build tree, `tool` being its name in tools/.
