@@ -281,20 +281,24 @@ TEST(ReadmeTest, PackagesAreTheDependencyScriptsLists) {
   EXPECT_EQ(commands[1], CommandOutput(script + "test"));
 }
 
-TEST(ReadmeTest, RsdumpExitCodesAreTheOnesItsHelpGives) {
-  const std::string help = CommandOutput(SETUPCNV_BINARY_DIR "/tools/rsdump --help");
-  std::set<std::string> from_help;
-  std::istringstream lines(help.substr(help.find("Exit codes:")));
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("  ")) {
-      const std::string code_and_text = Trim(line);
-      from_help.insert(code_and_text.substr(0, code_and_text.find(' ')));
-    }
-  std::set<std::string> from_readme;
-  for (const Row& row : Table("README.md", "| Tool | Code | When |"))
-    if (row[0] == "`rsdump`") from_readme.insert(row[1]);
-  EXPECT_FALSE(from_help.empty());
-  EXPECT_EQ(from_readme, from_help);
+TEST(ReadmeTest, ToolExitCodesAreTheOnesTheirHelpGives) {
+  for (const std::string tool : {"rsdump", "setupchk"}) {
+    SCOPED_TRACE(tool);
+    const std::string help = CommandOutput(SETUPCNV_BINARY_DIR "/tools/" + tool + " --help");
+    std::set<std::string> from_help;
+    std::istringstream lines(help.substr(help.find("Exit codes:")));
+    // A code's line starts with two spaces; the rest of its text is indented further.
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("  ") && !line.starts_with("   ")) {
+        const std::string code_and_text = Trim(line);
+        from_help.insert(code_and_text.substr(0, code_and_text.find(' ')));
+      }
+    std::set<std::string> from_readme;
+    for (const Row& row : Table("README.md", "| Tool | Code | When |"))
+      if (row[0] == "`" + tool + "`") from_readme.insert(row[1]);
+    EXPECT_FALSE(from_help.empty());
+    EXPECT_EQ(from_readme, from_help);
+  }
 }
 
 }  // namespace

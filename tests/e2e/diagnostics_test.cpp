@@ -92,7 +92,7 @@ TEST_F(DiagnosticsTest, CheckerForetellsTheRun) {
   const std::string diagnostic = outcome.err.substr(ErrorLine(13).size());
   ASSERT_FALSE(diagnostic.empty()) << outcome.err;
   EXPECT_TRUE(report.starts_with(diagnostic)) << report;
-  EXPECT_NE(report.find("2 records a run would append"), std::string::npos) << report;
+  EXPECT_NE(report.find("a run would append 2 records"), std::string::npos) << report;
   EXPECT_EQ(workspace_.Read("racesetu.fil").size(), 2 * kRecordLength);
 }
 

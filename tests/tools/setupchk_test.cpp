@@ -45,18 +45,20 @@ const std::string kConfig = [] {
   return record;
 }();
 
+std::string Nuls(int count) {
+  std::string nuls;
+  for (int i = 0; i < count; ++i) nuls += "\\x00";
+  return nuls;
+}
+
 // A run creates fwconfig.sys empty, and its data directory of zero bytes then breaks the name
-// rules.
-const std::string kNoConfigNotes =
-    "fwconfig.sys: note: not found; a run would create it empty, so the lines are converted "
-    "with its zero bytes: codes NUL, stamp 0\n"
-    "fwconfig.sys: note: a run would stop before it reads the setup file: \"" +
-    [] {
-      std::string zeros;
-      for (int i = 0; i < 22; ++i) zeros += "\\x00";
-      return zeros;
-    }() +
-    "\\\\raceline.fil\": error 64 Bad file name\n";
+// rules; the error names fwconfig.sys, at `config_path`, and the fields, as the run's does.
+std::string NoConfigNotes(const std::string& config_path) {
+  return "fwconfig.sys: note: not found; a run would create it empty and read its record as 106 "
+         "zero bytes\n" +
+         config_path + " (RootDir \"" + Nuls(20) + "\", SubDir \"" + Nuls(2) + "\"): \"" +
+         Nuls(22) + "\\\\raceline.fil\": error 64 Bad file name\n";
+}
 
 using Result = testing::ToolResult;
 
@@ -79,33 +81,45 @@ TEST_F(SetupchkTest, ReportsEveryErrorAndWarningWithItsLine) {
   const std::string shifted = "Caf\xC3\xA9 Royal" + std::string(206, ' ') + "F070ASCOT    5";
   const Case cases[] = {
       {"clean", Dos({Line(" 1"), Line("12"), Line("-3")}), "",
-       "SETUP.TXT: 3 lines read, 3 records a run would append, 0 errors, 0 warnings\n", 0},
+       "SETUP.TXT: a run would append 3 records; 3 lines read, 0 errors, 0 warnings\n", 0},
       {"every error line, and where a run stops",
        Dos({Line(" 1"), Line(" 2"), Line("-%"), Line(" 4"), Line("e&")}), "",
        "SETUP.TXT:3: columns 229-230 (race number) \"-%\": error 13 Type mismatch\n"
        "SETUP.TXT:5: columns 229-230 (race number) \"e&\": error 13 Type mismatch\n"
-       "SETUP.TXT: a run would append the records of lines 1-2, then stop at line 3 with error "
-       "13 Type mismatch\n"
-       "SETUP.TXT: 5 lines read, 2 records a run would append, 2 errors, 0 warnings\n",
+       "SETUP.TXT: a run would append 2 records, then stop at line 3 with error 13 Type "
+       "mismatch; 5 lines read, 2 errors, 0 warnings\n",
        1},
       {"an error on the first line", Dos({Line(".%"), Line(" 2")}), "",
        "SETUP.TXT:1: columns 229-230 (race number) \".%\": error 13 Type mismatch\n"
-       "SETUP.TXT: a run would stop at line 1 with error 13 Type mismatch, before appending any "
-       "record\n"
-       "SETUP.TXT: 2 lines read, 0 records a run would append, 1 error, 0 warnings\n",
+       "SETUP.TXT: a run would append 0 records, then stop at line 1 with error 13 Type "
+       "mismatch; 2 lines read, 1 error, 0 warnings\n",
        1},
       {"Unix line ends", Line(" 1") + "\n" + Line(" 2") + "\n", "",
-       "SETUP.TXT:1: warning: 2 line feeds inside the line: the file has Unix line ends, which a "
-       "run reads as one line; convert it with unix2dos\n"
-       "SETUP.TXT:1: warning: 232 bytes past column 230, which a run ignores\n"
-       "SETUP.TXT: 1 line read, 1 record a run would append, 0 errors, 2 warnings\n",
+       "SETUP.TXT: warning: Unix line ends (LF alone, no CR): a run reads the whole file as one "
+       "line, so 2 lines would become 1 record, and all past its column 230 is ignored; convert "
+       "it with unix2dos\n"
+       "SETUP.TXT: a run would append 1 record; 1 line read, 0 errors, 1 warning\n",
        0},
+      {"Unix line ends in a file too long to be one line",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 200; ++i) lines += Line(" 1") + "\n";
+         return lines;
+       }(),
+       "",
+       "SETUP.TXT: warning: Unix line ends (LF alone, no CR): a run reads the whole file as one "
+       "line, and its first 141 lines already make that line longer than 32766 characters; "
+       "convert it with unix2dos\n"
+       "SETUP.TXT:1: error 5 Illegal function call (a line of 32767 characters or more)\n"
+       "SETUP.TXT: a run would append 0 records, then stop at line 1 with error 5 Illegal "
+       "function call; 0 lines read, 1 error, 1 warning\n",
+       1},
       {"a stray line feed among CR LF lines", Dos({Line(" 1"), "short\nline", Line(" 3")}), "",
        "SETUP.TXT:2: warning: 1 line feed inside the line: an LF alone does not end a line, only "
        "a CR or CR LF does\n"
        "SETUP.TXT:2: warning: line of 10 columns, shorter than 230: the columns it lacks read as "
        "blank, the race number as 0\n"
-       "SETUP.TXT: 3 lines read, 3 records a run would append, 0 errors, 2 warnings\n",
+       "SETUP.TXT: a run would append 3 records; 3 lines read, 0 errors, 2 warnings\n",
        0},
       {"lines that convert but are likely mistakes",
        Dos({Line("7 ").substr(0, 229), "", Line("AB"), Line(" 4") + "  x", shifted, Line("A0")}),
@@ -123,42 +137,42 @@ TEST_F(SetupchkTest, ReportsEveryErrorAndWarningWithItsLine) {
        "code page 437 character, so the columns after it shift\n"
        "SETUP.TXT:6: warning: columns 229-230 (race number) \"A0\" is not a number: the race "
        "number becomes 0\n"
-       "SETUP.TXT: 6 lines read, 6 records a run would append, 0 errors, 8 warnings\n",
+       "SETUP.TXT: a run would append 6 records; 6 lines read, 0 errors, 8 warnings\n",
        0},
       {"numbers that are numbers",
        Dos({Line(" 0"), Line("-0"), Line(".4"), Line("&7"), Line("5x")}), "",
-       "SETUP.TXT: 5 lines read, 5 records a run would append, 0 errors, 0 warnings\n", 0},
+       "SETUP.TXT: a run would append 5 records; 5 lines read, 0 errors, 0 warnings\n", 0},
       {"a Ctrl-Z inside a line", Dos({Line(" 1")}) + "Newm\x1a" + "ket\r\n", "",
        "SETUP.TXT:2: warning: line of 4 columns, shorter than 230: the columns it lacks read as "
        "blank, the race number as 0\n"
-       "SETUP.TXT:2: warning: a Ctrl-Z (byte 237 of the file) ends the data: the 5 bytes after "
-       "it are never read\n"
-       "SETUP.TXT: 2 lines read, 2 records a run would append, 0 errors, 2 warnings\n",
+       "SETUP.TXT: warning: a Ctrl-Z (byte 237 of the file) ends the data: the 5 bytes after it "
+       "are never read, and line 2 is the last a run reads\n"
+       "SETUP.TXT: a run would append 2 records; 2 lines read, 0 errors, 2 warnings\n",
        0},
       {"a Ctrl-Z after the last line", Dos({Line(" 1")}) + "\x1a" + Dos({Line(" 2")}), "",
-       "SETUP.TXT:2: warning: a Ctrl-Z (byte 233 of the file) ends the data: the 232 bytes "
-       "after it are never read\n"
-       "SETUP.TXT: 1 line read, 1 record a run would append, 0 errors, 1 warning\n",
+       "SETUP.TXT: warning: a Ctrl-Z (byte 233 of the file) ends the data: the 232 bytes after "
+       "it are never read, and line 1 is the last a run reads\n"
+       "SETUP.TXT: a run would append 1 record; 1 line read, 0 errors, 1 warning\n",
        0},
       {"a Ctrl-Z as the last byte, the old end-of-file mark", Dos({Line(" 1")}) + "\x1a", "",
-       "SETUP.TXT: 1 line read, 1 record a run would append, 0 errors, 0 warnings\n", 0},
+       "SETUP.TXT: a run would append 1 record; 1 line read, 0 errors, 0 warnings\n", 0},
       {"an empty file", "", "",
        "SETUP.TXT:1: error 62 Input past end of file\n"
-       "SETUP.TXT: a run would stop at line 1 with error 62 Input past end of file, before "
-       "appending any record\n"
-       "SETUP.TXT: 0 lines read, 0 records a run would append, 1 error, 0 warnings\n",
+       "SETUP.TXT: a run would append 0 records, then stop at line 1 with error 62 Input past "
+       "end of file; 0 lines read, 1 error, 0 warnings\n",
        1},
       {"a line too long to read ends the check",
        Dos({Line(" 1"), std::string(40000, 'x'), Line("-%")}), "",
        "SETUP.TXT:2: error 5 Illegal function call (a line of 32767 characters or more)\n"
-       "SETUP.TXT: a run would append the record of line 1, then stop at line 2 with error 5 "
-       "Illegal function call\n"
-       "SETUP.TXT: 1 line read, 1 record a run would append, 1 error, 0 warnings\n",
+       "SETUP.TXT: a run would append 1 record, then stop at line 2 with error 5 Illegal "
+       "function call; 1 line read, 1 error, 0 warnings\n",
        1},
       {"quiet", Dos({Line("-%"), ""}), "--quiet",
-       "SETUP.TXT: 2 lines read, 0 records a run would append, 1 error, 1 warning\n", 1},
+       "SETUP.TXT: a run would append 0 records, then stop at line 1 with error 13 Type "
+       "mismatch; 2 lines read, 1 error, 1 warning\n",
+       1},
       {"strict: a warning fails", Dos({Line(" 1"), ""}), "--strict --quiet",
-       "SETUP.TXT: 2 lines read, 2 records a run would append, 0 errors, 1 warning\n", 1},
+       "SETUP.TXT: a run would append 2 records; 2 lines read, 0 errors, 1 warning\n", 1},
   };
   dir_.Write("fwconfig.sys", kConfig);
   for (const Case& c : cases) {
@@ -180,20 +194,30 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
     std::string config_name;
     std::string arguments;
     std::string out;
+    int exit_code = 0;
   };
-  const std::string summary = "1 line read, 1 record a run would append, 0 errors, 0 warnings\n";
+  const std::string summary = "a run would append 1 record; 1 line read, 0 errors, 0 warnings\n";
   const Case cases[] = {
       {"the default name in another letter case", "setup.txt", kConfig, "FWCONFIG.SYS", "",
        "SETUP.TXT: " + summary},
       {"a typed name found by the DOS rules", "Races.txt", kConfig, "fwconfig.sys", "RACES.TXT",
        "RACES.TXT: " + summary},
-      {"a host path", "races-of-the-day.txt", kConfig, "fwconfig.sys", "races-of-the-day.txt",
-       "races-of-the-day.txt: " + summary},
+      {"a host name the prompt refuses", "races-of-the-day.txt", kConfig, "fwconfig.sys",
+       "races-of-the-day.txt",
+       "\"races-of-the-day.txt\": error 64 Bad file name\n"
+       "races-of-the-day.txt: note: the prompt takes 8.3 names only; named RACES-OF.TXT (rename "
+       "or copy the file), it would be taken\n"
+       "races-of-the-day.txt: a run would append 0 records, then stop opening the setup file with "
+       "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
+       1},
       {"no fwconfig.sys: a run would create it", "SETUP.TXT", std::nullopt, "", "",
-       kNoConfigNotes + "SETUP.TXT: " + summary},
+       NoConfigNotes(dir_.HostPath("fwconfig.sys")) +
+           "SETUP.TXT: a run would append 0 records, then stop at the data files with error 64 "
+           "Bad file name; 1 line read, 1 error, 0 warnings\n",
+       1},
       {"a short configuration", "SETUP.TXT", kConfig.substr(0, 50), "other.sys",
        "--config other.sys",
-       "other.sys: note: 50 of the record's 106 bytes; the rest read as zero bytes, as in a run\n"
+       "other.sys: note: 50 of the record's 106 bytes; a run reads the rest as zero bytes\n"
        "SETUP.TXT: " +
            summary},
   };
@@ -203,7 +227,7 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
     if (c.config) dir_.Write(c.config_name, *c.config);
     const Result result = Run(c.arguments);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
     EXPECT_FALSE(dir_.Exists("fwconfig.sys") && !c.config);  // not created
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path()))
       if (entry.path().filename() != "out" && entry.path().filename() != "err")
@@ -218,9 +242,7 @@ TEST_F(SetupchkTest, UsageAndUnreadableFilesExitWithTwo) {
     std::string err_start;
   };
   const Case cases[] = {
-      {"NOTHERE.TXT", "setupchk: NOTHERE.TXT: No such file or directory\n"},
       {"--config nothere.sys", "setupchk: nothere.sys: No such file or directory\n"},
-      {". ", "setupchk: .: Is a directory\n"},
       {"--verbose", "setupchk: unrecognized option '--verbose'\n"},
       {"SETUP.TXT SETUP.TXT", "setupchk: extra operand 'SETUP.TXT'\n"},
       {"--config", "setupchk: option '--config' requires an argument\n"},

@@ -129,7 +129,7 @@ TEST(ToolCliTest, OperandsAndOptionsInAnyOrder) {
   const std::string listing = RunTool(dir, "rsdump", "racesetu.fil").out;
   ASSERT_TRUE(csv.starts_with("Record,RaceLabel,")) << csv;
   ASSERT_TRUE(listing.ends_with("\n2 records\n")) << listing;
-  const std::string summary = ": 1 line read, 1 record a run would append, 0 errors, 0 warnings\n";
+  const std::string summary = ": a run would append 1 record; 1 line read, 0 errors, 0 warnings\n";
   struct Case {
     std::string tool;
     std::string arguments;
@@ -265,6 +265,8 @@ TEST(ToolCliTest, ReaderGoneEndsQuietly) {
 TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
   const std::string name = "a\x1B]0;owned\x07\x1B[2J";
   const std::string shown = "a\\x1B]0;owned\\x07\\x1B[2J";
+  // setupchk shows a name as the run's own messages do: in quotes once it holds an escape.
+  const std::string quoted = "\"" + shown;
   struct Case {
     std::string what;
     std::string tool;
@@ -274,7 +276,10 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
     std::string out;  // a line of the output
     std::string err;
     int exit_code;
+    bool in_named_directory = false;  // run in the directory `name`, with its own fwconfig.sys
   };
+  // The scratch directory's path stands in for {dir}.
+  const std::string named_directory = "{dir}/" + shown;
   const Case cases[] = {
       {"not found", "rsdump", "", "", "'" + name + ".fil'", "",
        "rsdump: " + shown + ".fil: No such file or directory\n", 2},
@@ -285,38 +290,64 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "rsdump: " + shown + ".fil: 4 bytes of an incomplete record follow the 1 whole record\n", 1},
       {"usage", "rsdump", "", "", "x.fil '" + name + "'", "",
        "rsdump: extra operand '" + shown + "'\n" + Hint("rsdump"), 2},
-      {"setup file not found", "setupchk", "", "", "'" + name + ".TXT'", "",
-       "setupchk: " + shown + ".TXT: No such file or directory\n", 2},
-      {"setup file unreadable", "setupchk", name + ".TXT", "/", "'" + name + ".TXT'", "",
-       "setupchk: " + shown + ".TXT: Is a directory\n", 2},
+      {"setup file not found", "setupchk", "", "", "NOSUCH.TXT",
+       "NOSUCH.TXT: not found in \"" + named_directory +
+           "\": a run would start the main program at once, converting nothing\n",
+       "", 2, true},
+      {"setup file unreadable", "setupchk", "SETUP.TXT", "/", "",
+       "\"" + named_directory + "/SETUP.TXT\": error", "", 1, true},
+      {"a name the prompt refuses", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT'",
+       quoted + ".TXT\": error 64 Bad file name\n", "", 1},
       {"configuration not found", "setupchk", "", "", "--config='" + name + ".sys'", "",
-       "setupchk: " + shown + ".sys: No such file or directory\n", 2},
+       "setupchk: " + quoted + ".sys\": No such file or directory\n", 2},
       {"configuration short", "setupchk", name + ".sys", kConfig.substr(0, 50),
        "--config='" + name + ".sys'",
-       shown + ".sys: note: 50 of the record's 106 bytes; the rest read as zero bytes, as in a "
-               "run\n",
+       quoted + ".sys\": note: 50 of the record's 106 bytes; a run reads the rest as zero bytes\n",
        "", 0},
-      {"a line's report", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT'",
-       shown + ".TXT:1: warning: line of 1 column, shorter than 230: the columns it lacks read "
-               "as blank, the race number as 0\n",
+      {"a data directory not there", "setupchk", "fwconfig.sys", "NOWHERE" + kConfig.substr(7), "",
+       "\"" + named_directory + "/fwconfig.sys\" (RootDir \"NOWHERE\", SubDir \"\"): ", "", 1,
+       true},
+      // The prompt takes no control byte below 0x80, but a C1 control's byte it does.
+      {"a line's report", "setupchk",
+       "\x9B"
+       "2J.TXT",
+       "x\r\n",
+       "'\x9B"
+       "2J.TXT'",
+       "\"\\x9B"
+       "2J.TXT\":1: warning: line of 1 column, shorter than 230: the columns it lacks "
+       "read as blank, the race number as 0\n",
        "", 0},
       {"the summary", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT' --quiet",
-       shown + ".TXT: 1 line read, 1 record a run would append, 0 errors, 1 warning\n", "", 0},
+       quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
+                "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
+       "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchDirectory dir;
     dir.Write("SETUP.TXT", kSetupFile);
     dir.Write("fwconfig.sys", kConfig);
-    if (c.bytes == "/") {
-      dir.MakeDirectory(c.file);
-    } else if (!c.file.empty()) {
-      dir.Write(c.file, c.bytes);
+    const std::string at = c.in_named_directory ? name + "/" : "";
+    if (c.in_named_directory) {
+      dir.MakeDirectory(name);
+      if (c.file != "fwconfig.sys") dir.Write(at + "fwconfig.sys", kConfig);
     }
-    const ToolResult result = RunTool(dir, c.tool, c.arguments);
+    if (c.bytes == "/") {
+      dir.MakeDirectory(at + c.file);
+    } else if (!c.file.empty()) {
+      dir.Write(at + c.file, c.bytes);
+    }
+    const ToolResult result =
+        RunTool(dir, c.tool, c.arguments, {.directory = c.in_named_directory ? name : ""});
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.err, c.err);
-    if (!c.out.empty()) EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    std::string out = c.out;
+    if (const std::size_t at_dir = out.find("{dir}"); at_dir != std::string::npos)
+      out.replace(at_dir, 5, dir.path());
+    if (!out.empty()) {
+      EXPECT_NE(result.out.find(out), std::string::npos) << result.out;
+    }
     EXPECT_TRUE(Harmless(result.out)) << result.out;
     EXPECT_TRUE(Harmless(result.err)) << result.err;
   }
@@ -482,8 +513,9 @@ std::set<std::string> HelpExitCodes(const std::string& help) {
   const std::size_t start = help.find("Exit codes:\n");
   if (start == std::string::npos) return codes;
   std::istringstream lines(help.substr(start));
+  // A code's line starts with two spaces; the rest of its text is indented further.
   for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("  ")) codes.insert(Split(line, ' ').front());
+    if (line.starts_with("  ") && line[2] != ' ') codes.insert(Split(line, ' ').front());
   return codes;
 }
 

@@ -22,10 +22,12 @@ struct ToolResult {
 
 struct ToolRunOptions {
   // Assignments put before the command, as "LC_ALL=C.UTF-8".
-  std::string environment;
+  std::string environment{};
   // Where standard output goes, in the shell's words; empty: the file that ToolResult::out
   // reads.
-  std::string output;
+  std::string output{};
+  // The subdirectory of the scratch directory the tool runs in; empty: the scratch directory.
+  std::string directory{};
 };
 
 // The tool's path in the build tree, `tool` being its name in tools/.
@@ -40,7 +42,8 @@ inline ToolResult RunTool(const ScratchDirectory& dir, const std::string& tool,
                           const std::string& arguments, const ToolRunOptions& how = {}) {
   std::filesystem::remove(dir.HostPath("out"));
   const std::string output = how.output.empty() ? ">" + dir.HostPath("out") : how.output;
-  const std::string command = "cd " + dir.path() + " && " + how.environment + " " + ToolPath(tool) +
+  const std::string where = how.directory.empty() ? dir.path() : dir.HostPath(how.directory);
+  const std::string command = "cd '" + where + "' && " + how.environment + " " + ToolPath(tool) +
                               " " + arguments + " " + output + " 2>" + dir.HostPath("err");
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Exists("out") ? dir.Read("out") : "",

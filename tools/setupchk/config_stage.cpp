@@ -1,29 +1,56 @@
 #include "config_stage.h"
 
+#include <limits>
 #include <string>
 
 #include "config/data_dir.h"
 #include "config/data_files.h"
 #include "errors/error_scope.h"
-#include "errors/quoted_text.h"
-#include "files/host_names.h"
+#include "files/host_errors.h"
+#include "record_probe.h"
 
 namespace setupcnv {
+namespace {
 
-std::optional<RunError> ConfigStageError(const ConfigRecord& config) {
+constexpr std::int64_t kLastRecordNumber = std::numeric_limits<std::int32_t>::max();
+
+// The error a run's record write raises on a file it could open for reading only.
+RunError WriteRefused(const RecordFileProbe& probe) {
   try {
-    std::string data_dir;
-    BuildDataDir(config, data_dir);
-    for (const DataFile& file : kDataFileSet) {
-      const std::string name = data_dir + std::string(file.name);
-      // Named as the run's own diagnostic names it.
-      ErrorScope given([&] { return QuotedText(name); });
-      (void)ParseHostName(name);
-    }
+    ErrorContext context = HostContext(probe.host_path, 0);
+    context.reason = "open for reading only";
+    RaiseError(probe.write_refusal, std::move(context));
   } catch (const RunError& error) {
     return error;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+DataFilesStage CheckDataFiles(const ConfigRecord& config,
+                              const std::optional<std::string>& config_file) {
+  DataFilesStage stage;
+  try {
+    const std::string config_path = config_file ? *config_file : ConfigHostPath();
+    RecordFileProbe race_setup;
+    {
+      // Named as the run names it: fwconfig.sys and the fields the directory came from.
+      ErrorScope origin([&] { return DataDirOrigin(config, config_path); });
+      std::string data_dir;
+      BuildDataDir(config, data_dir);
+      for (const DataFile& file : kDataFileSet) {
+        RecordFileProbe probe = ProbeRecordFile(data_dir + std::string(file.name));
+        if (file.number == file_number::kRaceSetup) race_setup = std::move(probe);
+      }
+    }
+    const std::int64_t count = race_setup.length / kRaceSetupRecordLength;
+    if (count > kLastRecordNumber) RaiseError(error::kBadRecordNumber);
+    stage.room = kLastRecordNumber - count;
+    if (!race_setup.writable) stage.append_error = WriteRefused(race_setup);
+  } catch (const RunError& error) {
+    stage.error = error;
+  }
+  return stage;
 }
 
 }  // namespace setupcnv

@@ -7,84 +7,92 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <new>
-#include <string_view>
 
-#include "errors/run_error.h"
-#include "files/host_names.h"
+#include "errors/error_scope.h"
+#include "errors/quoted_text.h"
+#include "files/host_errors.h"
+#include "record_probe.h"
 
 namespace setupcnv {
 namespace {
 
 constexpr std::string_view kConfigName = "fwconfig.sys";
 
-ReadFailure Failure(const std::string& path, int errno_value) {
-  return {path, std::strerror(errno_value)};
-}
-
 // Up to `limit` bytes of the file; errno's value when it cannot be read.
-int ReadAll(const std::string& path, std::string& bytes, std::size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int ReadUpTo(const std::string& path, std::string& bytes, std::size_t limit) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
-  char chunk[64 * 1024];
+  char chunk[512];
   int failure = 0;
-  try {
-    while (bytes.size() < limit) {
-      const ssize_t count = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) failure = errno;
-      if (count <= 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-  } catch (const std::bad_alloc&) {
-    failure = ENOMEM;
+  while (bytes.size() < limit) {
+    const ssize_t count = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) failure = errno;
+    if (count <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(count));
   }
   close(fd);
   return failure;
 }
 
-// The run finds the files it creates by letter case alone, its own spelling
-// first; the name in the working directory, or empty when there is none.
-std::string FindIgnoringCase(std::string_view name) {
+void Fill(ConfigInput& config, const std::string& bytes) {
+  config.length = bytes.size();
+  std::memcpy(config.record.bytes.data(), bytes.data(), bytes.size());
+}
+
+// What the run's configuration stage reads from fwconfig.sys.
+void ReadAsTheRunDoes(ConfigInput& config) {
   try {
-    const HostMatch match = FindOnHost(name, FileMatch::kLetterCaseOnly);
-    if (match.result == HostMatch::kFound) return std::filesystem::path(match.path).filename();
-  } catch (const RunError&) {
-    // No working directory to look in.
+    const RecordFileProbe probe = ProbeRecordFile(kConfigName);
+    config.created = !probe.exists;
+    if (config.created) return;
+    config.name = std::filesystem::path(probe.host_path).filename();
+    if (!probe.readable) {
+      ErrorContext context = HostContext(probe.host_path, 0);
+      context.reason = "open for writing only";
+      RaiseError(error::kPathFileAccessError, std::move(context));
+    }
+    std::string bytes;
+    if (const int failure = ReadUpTo(probe.host_path, bytes, kConfigRecordLength); failure != 0)
+      RaiseHostError(failure, HostCall::kRead, probe.host_path);
+    Fill(config, bytes);
+  } catch (const RunError& error) {
+    config.error = error;
   }
-  return {};
 }
 
 }  // namespace
 
-SetupFileBytes ReadSetupFile(const std::string& name) {
-  SetupFileBytes file;
-  int failure = ReadAll(name, file.bytes, std::string::npos);
-  if (failure == ENOENT) {
-    try {
-      const HostMatch match = FindOnHost(name);
-      if (match.result == HostMatch::kFound)
-        failure = ReadAll(match.path, file.bytes, std::string::npos);
-    } catch (const RunError&) {
-      // A name the DOS rules refuse is no other file: the host's answer stands.
-    }
-  }
-  if (failure != 0) file.failure = Failure(name, failure);
-  return file;
+HostMatch FindAsTheRunDoes(std::string_view name, FileMatch file_match) {
+  const HostName host_name = [&] {
+    // A name the rules refuse has no host path to show: the error names it as given.
+    ErrorScope given([&] { return QuotedText(name); });
+    return ParseHostName(name);
+  }();
+  HostMatch match = FindOnHost(host_name, file_match);
+  if (match.result == HostMatch::kMissingDirectory)
+    RaiseError(error::kPathNotFound, HostContext(host_name.dos.text, ENOENT));
+  return match;
 }
 
 ConfigInput ReadConfigFile(const std::optional<std::string>& path) {
   ConfigInput config;
-  config.path = path ? *path : FindIgnoringCase(kConfigName);
-  if (config.path.empty()) return config;
-  std::string bytes;
-  if (const int failure = ReadAll(config.path, bytes, kConfigRecordLength); failure != 0) {
-    config.failure = Failure(config.path, failure);
+  config.name = path ? *path : std::string(kConfigName);
+  if (!path) {
+    ReadAsTheRunDoes(config);
     return config;
   }
-  config.length = bytes.size();
-  std::memcpy(config.record.bytes.data(), bytes.data(), bytes.size());
+  std::string bytes;
+  if (const int failure = ReadUpTo(*path, bytes, kConfigRecordLength); failure != 0) {
+    config.failure = ReadFailure{*path, std::strerror(failure)};
+    return config;
+  }
+  Fill(config, bytes);
   return config;
+}
+
+UniqueFd OpenTypedName(std::string_view typed) {
+  return OpenTextFile(FindAsTheRunDoes(typed, FileMatch::kShortFormToo));
 }
 
 }  // namespace setupcnv

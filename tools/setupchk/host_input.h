@@ -1,39 +1,43 @@
 #pragma once
-// The two files setupchk reads, found on the host as a run finds them, and
-// read whole. Nothing is created or written.
+// The files setupchk reads, found on the host as a run finds them: the name
+// rules first, then the host look-up. Nothing is created or written.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/config_record.h"
+#include "errors/run_error.h"
+#include "files/host_file.h"
+#include "files/host_names.h"
 
 namespace setupcnv {
+
+// `name` as a run's open takes it: raises 52, 64 or 68 for the name, 76 for a
+// directory that is not there, as that open would.
+HostMatch FindAsTheRunDoes(std::string_view name, FileMatch file_match);
 
 struct ReadFailure {
   std::string path;
   std::string reason;
 };
 
-// The file's bytes, or why it cannot be read. `name` is a host path; when no
-// file has that exact name, it is looked up as a run looks up the name typed
-// at its prompt (DOS rules, letter case ignored), so the default SETUP.TXT
-// finds setup.txt as a run does.
-struct SetupFileBytes {
-  std::string bytes;
-  std::optional<ReadFailure> failure;
-};
-SetupFileBytes ReadSetupFile(const std::string& name);
-
 struct ConfigInput {
-  ConfigRecord record;     // zero bytes where the file has none, as a run reads it
-  std::string path;        // the file read; empty when there is none
-  std::size_t length = 0;  // the bytes it holds toward the record
-  std::optional<ReadFailure> failure;
+  ConfigRecord record;                 // zero bytes where the file has none, as a run reads it
+  std::string name;                    // as the report names it
+  bool created = false;                // missing: a run would create it empty
+  std::size_t length = 0;              // the bytes it holds toward the record
+  std::optional<RunError> error;       // a run would stop here
+  std::optional<ReadFailure> failure;  // a file named with --config that cannot be read
 };
 
-// `path` given: that host file, which must exist. Not given: fwconfig.sys in
-// the working directory in any letter case, which may be missing (a run would
-// create it empty).
+// `path` given: that host file, which must exist, stands in for fwconfig.sys.
+// Not given: fwconfig.sys in the working directory, as a run opens it.
 ConfigInput ReadConfigFile(const std::optional<std::string>& path);
+
+// The setup file opened as the run opens the name typed at its prompt; raises
+// the error that open would raise (53 for a file that is not there).
+UniqueFd OpenTypedName(std::string_view typed);
 
 }  // namespace setupcnv

@@ -17,19 +17,14 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 void LineFeeds(std::string_view line, const SetupFileFacts& facts,
                std::vector<std::string>& warnings) {
   const auto count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n'));
-  if (count == 0) return;
-  std::string warning = Counted(count, "line feed", "line feeds") + " inside the line";
-  if (facts.has_cr) {
-    warning += ": an LF alone does not end a line, only a CR or CR LF does";
-  } else {
-    warning +=
-        ": the file has Unix line ends, which a run reads as one line; "
-        "convert it with unix2dos";
-  }
-  warnings.push_back(std::move(warning));
+  if (count == 0 || facts.unix_line_ends) return;
+  warnings.push_back(Counted(count, "line feed", "line feeds") +
+                     " inside the line: an LF alone does not end a line, only a CR or CR LF "
+                     "does");
 }
 
-void Length(std::string_view line, std::vector<std::string>& warnings) {
+void Length(std::string_view line, const SetupFileFacts& facts,
+            std::vector<std::string>& warnings) {
   if (line.empty()) {
     warnings.emplace_back("empty line: it becomes a blank record");
   } else if (line.size() < kSetupLineLength) {
@@ -38,7 +33,7 @@ void Length(std::string_view line, std::vector<std::string>& warnings) {
                           ": the columns it lacks read as blank";
     if (line.size() < kRaceNumberColumns.column) warning += ", the race number as 0";
     warnings.push_back(std::move(warning));
-  } else if (line.size() > kSetupLineLength) {
+  } else if (line.size() > kSetupLineLength && !facts.unix_line_ends) {
     warnings.push_back(Counted(line.size() - kSetupLineLength, "byte", "bytes") + " past column " +
                        std::to_string(kSetupLineLength) + ", which a run ignores");
   }
@@ -104,7 +99,7 @@ std::vector<std::string> LineWarnings(std::string_view line, const SetupFileFact
                                       bool converted) {
   std::vector<std::string> warnings;
   LineFeeds(line, facts, warnings);
-  Length(line, warnings);
+  Length(line, facts, warnings);
   if (converted) RaceNumber(line, warnings);
   Utf8(line, warnings);
   return warnings;

@@ -9,7 +9,10 @@
 namespace setupcnv {
 
 struct SetupFileFacts {
-  bool has_cr = false;  // any CR in the file: an LF alone is then a stray, not the file's line end
+  // No CR before the end of the data: the LFs are the file's line ends, and
+  // the warning about them, and about the lines it joins past column 230, is
+  // the file's, not a line's.
+  bool unix_line_ends = false;
 };
 
 // In a fixed order, each a sentence without the file name and line number.

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "errors/error_scope.h"
-#include "errors/run_error.h"
-#include "files/text_reader.h"
+#include "errors/quoted_text.h"
 #include "line_warnings.h"
 #include "record/convert_setup_line.h"
 #include "record/setup_record.h"
@@ -16,130 +14,180 @@
 namespace setupcnv {
 namespace {
 
+// The run's own block size for text input.
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kLineLimit = 32767;
+constexpr char kCr = '\r';
 constexpr char kCtrlZ = 26;
 
-class MemorySource final : public ByteSource {
+// Passes the blocks on, and notes on the way what only the raw bytes show:
+// where the first Ctrl-Z is, and whether a CR comes before it.
+class WatchedSource final : public ByteSource {
  public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  explicit WatchedSource(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+
   std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    const std::size_t count = std::min(capacity, bytes_.size());
-    if (count != 0) std::memcpy(buffer, bytes_.data(), count);
-    bytes_.remove_prefix(count);
+    const std::size_t count = source_->Read(buffer, capacity);
+    if (!ctrl_z_at_) {
+      const auto* bytes = reinterpret_cast<const char*>(buffer);
+      const void* ctrl_z = std::memchr(bytes, kCtrlZ, count);
+      const std::size_t data = ctrl_z ? static_cast<const char*>(ctrl_z) - bytes : count;
+      if (std::memchr(bytes, kCr, data) != nullptr) has_cr_ = true;
+      if (ctrl_z) ctrl_z_at_ = delivered_ + static_cast<std::int64_t>(data);
+    }
+    delivered_ += static_cast<std::int64_t>(count);
     return count;
   }
 
+  bool has_cr() const { return has_cr_; }
+  std::optional<std::int64_t> ctrl_z_at() const { return ctrl_z_at_; }
+
  private:
-  std::string_view bytes_;
+  std::unique_ptr<ByteSource> source_;
+  std::int64_t delivered_ = 0;
+  bool has_cr_ = false;
+  std::optional<std::int64_t> ctrl_z_at_;
 };
 
-TextReader ReaderOf(std::string_view bytes) {
-  return TextReader(std::make_unique<MemorySource>(bytes), kBufferSize);
-}
-
-// The line a Ctrl-Z stands in: the lines read from the bytes before it with an
-// ordinary byte put in its place, which joins the line the Ctrl-Z cut or
-// begins one of its own.
-std::int64_t LineOfByte(std::string_view bytes, std::size_t at) {
-  std::string before(bytes.substr(0, at));
-  before += 'x';
-  TextReader reader = ReaderOf(before);
-  std::string line;
-  std::int64_t lines = 0;
-  while (!reader.AtEnd()) {
-    reader.ReadLine(line);
-    ++lines;
-  }
-  return lines;
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 class Checker {
  public:
-  Checker(const std::string& name, const ConfigRecord& config,
+  Checker(const std::string& name, const ConfigRecord& config, const AppendLimits& limits,
           const std::function<void(const std::string&)>& report)
-      : name_(name), config_(config), report_(report) {}
+      : name_(name), config_(config), limits_(limits), report_(report) {}
 
-  CheckSummary Check(const std::string& bytes) {
-    facts_.has_cr = bytes.find('\r') != std::string::npos;
-    TextReader reader = ReaderOf(bytes);
+  LineSummary Check(SetupInput input, const std::function<void()>& before_lines) {
+    auto watched = std::make_unique<WatchedSource>(std::move(input.source));
+    const WatchedSource& source = *watched;
+    TextReader reader(std::move(watched), kBufferSize);
     std::int64_t line_number = 0;
+    bool read_whole = true;
     // As the run reads: a first line always, then while the file is not at its end.
     do {
       ++line_number;
-      ErrorScope where([&] { return SetupLineWhere(name_, line_number); });
-      try {
-        reader.ReadLine(line_);
-      } catch (const RunError& error) {
+      std::optional<RunError> failure;
+      {
+        ErrorScope where([&] { return SetupLineWhere(name_, line_number); });
+        try {
+          reader.ReadLine(line_);
+        } catch (const RunError& error) {
+          failure = error;
+        }
+      }
+      if (line_number == 1) {
+        UnixLineEnds(failure.has_value(), source.has_cr());
+        before_lines();
+      }
+      if (failure) {
         // The reader is left inside the line: nothing after it can be read.
-        Error(line_number, error);
+        Error(line_number, *failure);
+        read_whole = false;
         break;
       }
       ++summary_.lines_read;
       CheckLine(line_number);
     } while (!reader.AtEnd());
-    CheckCtrlZ(bytes);
+    if (read_whole) CtrlZ(source.ctrl_z_at(), input.size);
     return summary_;
   }
 
  private:
+  // A file without a CR is one line to a run, however many LFs it holds.
+  void UnixLineEnds(bool too_long, bool has_cr) {
+    const auto line_feeds = static_cast<std::int64_t>(std::count(line_.begin(), line_.end(), '\n'));
+    facts_.unix_line_ends = line_feeds != 0 && !has_cr;
+    if (!facts_.unix_line_ends) return;
+    std::string warning =
+        ShownName(name_) + ": warning: Unix line ends (LF alone, no CR): a run reads ";
+    if (too_long) {
+      warning += "the whole file as one line, and its first " +
+                 Counted(line_feeds, "line", "lines") + " already make that line longer than " +
+                 std::to_string(kLineLimit - 1) + " characters";
+    } else {
+      const std::int64_t lines = line_feeds + (line_.back() == '\n' ? 0 : 1);
+      warning += "the whole file as one line, so " + Counted(lines, "line", "lines") +
+                 " would become 1 record, and all past its column 230 is ignored";
+    }
+    Warning(warning + "; convert it with unix2dos");
+  }
+
   void CheckLine(std::int64_t line_number) {
     bool converted = true;
     try {
+      ErrorScope where([&] { return SetupLineWhere(name_, line_number); });
       ConvertSetupLine(line_, config_, record_);
     } catch (const RunError& error) {
       Error(line_number, error);
       converted = false;
     }
-    if (converted && summary_.stop_line == 0) ++summary_.records;
+    if (converted && !summary_.stop) Append(line_number);
     for (const std::string& warning : LineWarnings(line_, facts_, converted))
-      Warning(line_number, warning);
+      Warning(SetupLineWhere(name_, line_number) + ": warning: " + warning);
   }
 
-  void CheckCtrlZ(const std::string& bytes) {
-    const std::size_t at = bytes.find(kCtrlZ);
-    if (at == std::string::npos || at + 1 == bytes.size()) return;
-    std::int64_t line_number = 0;
-    try {
-      line_number = LineOfByte(bytes, at);
-    } catch (const RunError&) {
-      // A line too long to read stopped the check before this: the count stays as far as it got.
-      line_number = summary_.lines_read + 1;
+  // The record's write, as far as it can be foreseen.
+  void Append(std::int64_t line_number) {
+    if (summary_.records == 0 && limits_.refusal) {
+      Stop(line_number, *limits_.refusal,
+           SetupLineWhere(name_, line_number) + ": " + DiagnosticLine(*limits_.refusal));
+    } else if (summary_.records == limits_.room) {
+      Stop(line_number, RunError(error::kBadRecordNumber, {}),
+           SetupLineWhere(name_, line_number) +
+               ": error 63 Bad record number (racesetu.fil holds the last record number)");
+    } else {
+      ++summary_.records;
     }
-    const std::size_t after = bytes.size() - at - 1;
-    Warning(line_number, "a Ctrl-Z (byte " + std::to_string(at + 1) +
-                             " of the file) ends the data: the " + std::to_string(after) +
-                             (after == 1 ? " byte" : " bytes") + " after it are never read");
+  }
+
+  void CtrlZ(std::optional<std::int64_t> at, std::optional<std::int64_t> size) {
+    if (!at || (size && *at + 1 >= *size)) return;
+    std::string warning = ShownName(name_) + ": warning: a Ctrl-Z (byte " +
+                          std::to_string(*at + 1) + " of the file) ends the data: ";
+    warning += size ? "the " + Counted(*size - *at - 1, "byte", "bytes") + " after it are"
+                    : "what follows it is";
+    warning +=
+        " never read, and line " + std::to_string(summary_.lines_read) + " is the last a run reads";
+    Warning(warning);
+  }
+
+  void Stop(std::int64_t line_number, const RunError& error, const std::string& finding) {
+    ++summary_.errors;
+    summary_.stop_line = line_number;
+    summary_.stop = error;
+    report_(finding);
   }
 
   void Error(std::int64_t line_number, const RunError& error) {
+    if (!summary_.stop) return Stop(line_number, error, DiagnosticLine(error));
     ++summary_.errors;
-    if (summary_.stop_line == 0) {
-      summary_.stop_line = line_number;
-      summary_.stop_error = error.number();
-    }
     report_(DiagnosticLine(error));
   }
 
-  void Warning(std::int64_t line_number, const std::string& text) {
+  void Warning(const std::string& finding) {
     ++summary_.warnings;
-    report_(SetupLineWhere(name_, line_number) + ": warning: " + text);
+    report_(finding);
   }
 
   const std::string& name_;
   const ConfigRecord& config_;
+  const AppendLimits& limits_;
   const std::function<void(const std::string&)>& report_;
   SetupFileFacts facts_;
-  CheckSummary summary_;
+  LineSummary summary_;
   std::string line_;
   RaceSetupRecord record_;
 };
 
 }  // namespace
 
-CheckSummary CheckSetupFile(const std::string& name, const std::string& bytes,
-                            const ConfigRecord& config,
-                            const std::function<void(const std::string&)>& report) {
-  return Checker(name, config, report).Check(bytes);
+LineSummary CheckSetupLines(const std::string& name, SetupInput input, const ConfigRecord& config,
+                            const AppendLimits& limits,
+                            const std::function<void(const std::string&)>& report,
+                            const std::function<void()>& before_lines) {
+  return Checker(name, config, limits, report).Check(std::move(input), before_lines);
 }
 
 }  // namespace setupcnv
