@@ -247,18 +247,23 @@ TEST(ReadConfig, SetupCountOfAFilePastTwoGiBIsWholeUntilNoRecordNumberCanReachIt
       {std::int64_t{2'147'483'647} * 253 + 252, 0, 2'147'483'647},
       {std::int64_t{2'147'483'648} * 253, error::kBadRecordNumber, -1},
   };
+  // A file system that cannot hold one length skips that case alone; the others still run.
+  std::string not_made;
   for (const auto& c : kCases) {
     ScratchDirectory dir;
     dir.Write("fwconfig.sys", FullConfig(dir.DosPath(), ""));
     dir.Write("racesetu.fil", "");
-    if (truncate(dir.HostPath("racesetu.fil").c_str(), c.length) != 0)
-      GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
+    if (truncate(dir.HostPath("racesetu.fil").c_str(), c.length) != 0) {
+      not_made += " " + std::to_string(c.length);
+      continue;
+    }
     const Outcome outcome = ReadConfigIn(dir.path());
     EXPECT_EQ(outcome.error, c.error) << c.length;
     if (c.error == 0) {
       EXPECT_EQ(outcome.setup_count, c.setup_count) << c.length;
     }
   }
+  if (!not_made.empty()) GTEST_SKIP() << "no sparse file of these lengths here:" << not_made;
 }
 
 TEST(ReadConfig, WrongDataDirFailsBeforeAnyDataFileIsCreated) {
