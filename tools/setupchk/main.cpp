@@ -42,7 +42,7 @@ constexpr std::string_view kHelp =
     "  1  a run would stop with an error (with --strict, also a warning was found)\n"
     "  2  bad usage, a file that cannot be read, or output that cannot be written\n";
 
-constexpr Tool kTool("setupchk", kHelp);
+constexpr Tool kTool({.name = "setupchk", .help = kHelp});
 
 constexpr std::string_view kStandardInput = "-";
 
