@@ -38,7 +38,7 @@ inline constexpr std::int16_t kYellow = 14;
 inline constexpr std::int16_t kWhite = 15;
 }  // namespace colour
 
-// A cell of the screen, both counted from 1.
+// A cell of the screen by its row and column, both counted from 1.
 struct CellPosition {
   int row;
   int column;
