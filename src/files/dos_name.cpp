@@ -58,12 +58,12 @@ class NameBuilder {
     name_.whole_working_directory = true;
   }
 
-  // The leading components of the absolute `path` that are, ignoring case,
-  // the working directory's own leading components (all of them when the name
-  // was built from the current-directory text, as DataDir may be, or was
-  // normalised before): they are the host's directories too. Returns how much
-  // of `path` they take up.
-  std::size_t AddWorkingAncestors(std::string_view path, std::string_view working_path) {
+  // Takes from the front of the absolute `path` the components that are,
+  // ignoring case, the working directory's own leading components (all of them
+  // when the name was built from the current-directory text, as DataDir may
+  // be, or was normalised before): they are the host's directories too.
+  // Returns whether it took any.
+  bool TakeWorkingAncestors(std::string_view& path, std::string_view working_path) {
     std::size_t taken = 0;
     std::vector<DosComponent> ancestors;
     std::size_t all = 0;
@@ -83,7 +83,8 @@ class NameBuilder {
     for (DosComponent& ancestor : ancestors) Push(std::move(ancestor), Counted::kNo);
     name_.working_components = ancestors.size();
     name_.whole_working_directory = ancestors.size() == all && all > 0;
-    return taken;
+    path.remove_prefix(taken);
+    return taken > 0;
   }
 
   void Add(std::string_view piece, bool is_last) {
@@ -197,10 +198,9 @@ DosName ParseDosName(std::string_view name, std::optional<std::string_view> curr
     if (!working_path) RaiseError(error::kDeviceUnavailable);
     builder.AddWorkingDirectory(*working_path);
   } else if (working_path) {
-    std::size_t taken = builder.AddWorkingAncestors(path, *working_path);
-    path.remove_prefix(taken);
     // Nothing after those components: the name is that directory, as "." would be.
-    if (taken > 0 && path.empty()) return std::move(builder).Finish();
+    if (builder.TakeWorkingAncestors(path, *working_path) && path.empty())
+      return std::move(builder).Finish();
   }
   ForEachPiece(path, [&](std::string_view piece, bool is_last) { builder.Add(piece, is_last); });
   return std::move(builder).Finish();

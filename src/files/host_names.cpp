@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "errors/run_error.h"
 #include "files/current_directory.h"
@@ -16,11 +17,10 @@ namespace setupcnv {
 namespace {
 
 // The directory is empty for the root, so that joining never doubles a slash.
-std::string Join(std::string_view directory, std::string_view entry) {
-  std::string path(directory);
-  path += '/';
-  path += entry;
-  return path;
+std::string Join(std::string directory, std::string_view entry) {
+  directory += '/';
+  directory += entry;
+  return directory;
 }
 
 struct Candidate {
@@ -56,7 +56,7 @@ std::optional<Candidate> Rank(std::string_view entry, const DosComponent& compon
 // so far, then the components from `next` on as the caller spelled them.
 std::string LookedFor(std::string path, const std::vector<DosComponent>& components,
                       std::size_t next) {
-  for (; next < components.size(); ++next) path = Join(path, components[next].spelling);
+  for (; next < components.size(); ++next) path = Join(std::move(path), components[next].spelling);
   return path;
 }
 
@@ -107,7 +107,8 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
     next = name.working_components;
   }
   // What ".." left of the working directory: its parents, spelled as the host spells them.
-  for (; next < name.working_components; ++next) path = Join(path, components[next].spelling);
+  for (; next < name.working_components; ++next)
+    path = Join(std::move(path), components[next].spelling);
 
   for (; next < components.size(); ++next) {
     const DosComponent& component = components[next];
@@ -117,7 +118,7 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
     const FileMatch match = next + 1 == components.size() ? file_match : FileMatch::kShortFormToo;
     switch (FindEntry(path, component, match, entry)) {
       case Lookup::kFound:
-        path = Join(path, entry);
+        path = Join(std::move(path), entry);
         break;
       case Lookup::kNoEntry:
         if (next + 1 == components.size())

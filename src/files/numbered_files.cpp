@@ -61,6 +61,13 @@ void Close(std::unique_ptr<OpenFileEntry>& entry) {
   entry.reset();
 }
 
+// What a record transfer asks for, named at the call: three numbers in a row.
+struct TransferCall {
+  int number;
+  std::int32_t record;
+  int length;
+};
+
 // A record transfer that has passed its checks: the file, the record and its byte offset.
 struct Transfer {
   OpenFileEntry& entry;
@@ -88,14 +95,14 @@ struct FileTable::Impl {
   }
 
   // The checks both record transfers make, in their order.
-  Transfer RecordTransfer(int number, std::int32_t record, int length) {
-    if (record < 1) RaiseError(error::kBadRecordNumber);
-    OpenFileEntry& entry = OpenEntry(number);
+  Transfer RecordTransfer(TransferCall call) {
+    if (call.record < 1) RaiseError(error::kBadRecordNumber);
+    OpenFileEntry& entry = OpenEntry(call.number);
     if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
     // The count is unsigned 16-bit, so a negative one is longer than any record.
-    if (length < 0 || length > entry.record_length) RaiseError(error::kBadRecordLength);
+    if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
     // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-    return {entry, record, static_cast<off_t>(record - 1) * entry.record_length};
+    return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
   }
 
   static void Position(const Transfer& transfer) {
@@ -128,6 +135,8 @@ FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
 FileTable::~FileTable() { CloseFiles(); }
 
+// The arguments come in the order of the suite's own file statements, which callers copy.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void FileTable::OpenFile(std::string_view name, int number, int record_length, FileMode mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
   HostName host_name = [&] {
@@ -182,7 +191,8 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
 }
 
 void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
-  const Transfer transfer = impl_->RecordTransfer(number, record, length);
+  const Transfer transfer =
+      impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.readable) RaiseError(error::kPathFileAccessError);
   Impl::Position(transfer);
@@ -203,7 +213,8 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
-  const Transfer transfer = impl_->RecordTransfer(number, record, length);
+  const Transfer transfer =
+      impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.writable) {
     ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "record/column_slice.h"
-
 namespace setupcnv {
 
 struct SetupColumns {
@@ -15,8 +13,11 @@ struct SetupColumns {
   std::size_t column;
   std::size_t length;
 
+  // At most `length` characters from `column` on; a line that ends before the column gives the
+  // empty text, so short lines need no special case anywhere.
   constexpr std::string_view In(std::string_view line) const {
-    return ColumnSlice(line, column, length);
+    const std::size_t start = column - 1;
+    return start < line.size() ? line.substr(start, length) : std::string_view();
   }
   constexpr std::size_t LastColumn() const { return column + length - 1; }
 };

@@ -216,14 +216,14 @@ void Console::Clear() {
   row_ = column_ = 1;
 }
 
-void Console::Echo::PutCursor(int row, int column) {
-  assert(row >= 1 && row <= kRows && column >= 1 && column <= kPendingWrap);
-  console_.row_ = row;
-  console_.column_ = column;
+void Console::Echo::PutCursor(CellPosition at) {
+  assert(at.row >= 1 && at.row <= kRows && at.column >= 1 && at.column <= kPendingWrap);
+  console_.row_ = at.row;
+  console_.column_ = at.column;
 }
 
-void Console::Echo::StoreCell(int row, int column, std::uint8_t code) {
-  console_.cells_[Index(row, column)] = Cell{code, console_.attribute()};
+void Console::Echo::StoreCell(CellPosition at, std::uint8_t code) {
+  console_.cells_[Index(at.row, at.column)] = Cell{code, console_.attribute()};
 }
 
 void Console::ReportChanges() { device_.ScreenChanged(*this); }

@@ -38,6 +38,12 @@ inline constexpr std::int16_t kYellow = 14;
 inline constexpr std::int16_t kWhite = 15;
 }  // namespace colour
 
+// A cell of the screen by its row and column, both counted from 1.
+struct CellPosition {
+  int row;
+  int column;
+};
+
 struct Cell {
   std::uint8_t code = 32;
   std::uint8_t attribute = 7;  // MakeCellAttribute's byte: bits 0-3 fg, 4-6 bg, 7 blink
@@ -103,10 +109,10 @@ class Console {
    public:
     const Console& console() const { return console_; }
     // Puts the cursor on a cell; column 81 is the pending-wrap state.
-    void PutCursor(int row, int column);
+    void PutCursor(CellPosition at);
     // Stores `code` in the current colours, whatever its code: the echo shows
     // control characters as glyphs. The cursor does not move.
-    void StoreCell(int row, int column, std::uint8_t code);
+    void StoreCell(CellPosition at, std::uint8_t code);
     // The line-end procedure, from the cursor's row.
     void LineEnd() { console_.LineEnd(); }
     // Text area scrolls so far; each moved rows 2-24 up by one.

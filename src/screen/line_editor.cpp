@@ -190,22 +190,18 @@ void LineEditor::Echo(const std::string& before) {
       line_.begin());
   const int length = static_cast<int>(line_.size());
   const int old_length = static_cast<int>(before.size());
-  auto put = [this](int index, std::uint8_t code) {
-    const CellPosition cell = CellOf(index);
-    echo_.StoreCell(cell.row, cell.column, code);
-  };
+  auto put = [this](int index, std::uint8_t code) { echo_.StoreCell(CellOf(index), code); };
   for (int i = changed; i < length; ++i) put(i, static_cast<std::uint8_t>(line_[i]));
   for (int i = std::max(changed, length); i < old_length; ++i) put(i, ' ');
   // The cursor goes on the cell of the edit position, even when that is the
   // first cell of a row the line has not reached yet.
-  const CellPosition cursor = CellOf(position_);
-  echo_.PutCursor(cursor.row, cursor.column);
+  echo_.PutCursor(CellOf(position_));
   echo_.ReportChanges();
 }
 
 // The cell of line position `index`. The echo reaches its cells in order, so
 // one not reached yet is at most the first cell of the next row.
-LineEditor::CellPosition LineEditor::CellOf(int index) {
+CellPosition LineEditor::CellOf(int index) {
   const int offset = start_column_ - 1 + index;
   const auto segment = static_cast<std::size_t>(offset / kColumns);
   if (segment == segment_rows_.size()) ReachNextRow();
@@ -217,7 +213,7 @@ LineEditor::CellPosition LineEditor::CellOf(int index) {
 // from its last row, which on rows 24 and 25 scrolls the text area and so moves
 // every row of the echo above it. Row 25 itself never moves.
 void LineEditor::ReachNextRow() {
-  echo_.PutCursor(segment_rows_.back(), kColumns + 1);
+  echo_.PutCursor({segment_rows_.back(), kColumns + 1});
   echo_.LineEnd();
   const unsigned scrolls = echo_.scroll_count() - scrolls_seen_;
   scrolls_seen_ = echo_.scroll_count();

@@ -57,11 +57,6 @@ class LineEditor {
   };
   static Binding BindingFor(Key key);
 
-  struct CellPosition {
-    int row;
-    int column;
-  };
-
   void Apply(Edit edit, std::uint8_t code);
   void Type(std::uint8_t code);
   void Echo(const std::string& before);

@@ -37,10 +37,15 @@ struct CommandLine {
 // A tool's option, with its value or nullptr; gives the usage error to report, or nothing.
 using TakeOption = std::function<std::optional<std::string>(int id, const char* value)>;
 
+// What a tool says about itself. Named at the call, as two texts in a row are easily swapped.
+struct ToolText {
+  std::string_view name;  // as its messages begin
+  std::string_view help;  // the whole text of --help, its usage line first
+};
+
 class Tool {
  public:
-  // `help` is the whole text of --help, its usage line first.
-  constexpr Tool(std::string_view name, std::string_view help) : name_(name), help_(help) {}
+  constexpr explicit Tool(ToolText text) : name_(text.name), help_(text.help) {}
 
   // The options in any order among the operands, `--` ending them. -h/--help prints the help
   // and --version the version, on standard output.

@@ -92,7 +92,7 @@ int Dump(const Tool& tool, const std::string& path, const ListingOptions& option
 }
 
 int Main(int argc, char** argv) {
-  const Tool tool("rsdump", kHelp);
+  const Tool tool({.name = "rsdump", .help = kHelp});
   ListingOptions options;
   bool format_given = false;
   const CommandLine line =

@@ -43,7 +43,7 @@ constexpr std::string_view kHelp =
     "  2  no setup file (a run would convert nothing), bad usage, a --config file\n"
     "     that cannot be read, or output that cannot be written\n";
 
-constexpr Tool kTool("setupchk", kHelp);
+constexpr Tool kTool({.name = "setupchk", .help = kHelp});
 
 constexpr std::string_view kStandardInput = "-";
 // How the report names the lines read from standard input.

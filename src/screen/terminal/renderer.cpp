@@ -101,19 +101,20 @@ void Renderer::SendGlyph(std::string& out, std::uint8_t code) {
   out += glyph.bytes;
 }
 
-// The cheapest way along row `row` from column `from` to `to` (0-based).
-std::string Renderer::Horizontal(int row, int from, int to, const Cells& cells) const {
-  if (from == to) return {};
+// The cheapest way from cell `from` to column `to` of its row.
+std::string Renderer::Horizontal(TerminalCell from, int to, const Cells& cells) const {
+  const int row = from.row;
+  if (from.column == to) return {};
   std::optional<std::string> best;
   if (!caps_.hpa.empty()) KeepShorter(best, TerminalCapabilities::Format(caps_.hpa, to));
-  if (to > from) {
-    int distance = to - from;
+  if (to > from.column) {
+    int distance = to - from.column;
     if (!caps_.cuf.empty()) KeepShorter(best, TerminalCapabilities::Format(caps_.cuf, distance));
     if (!caps_.cuf1.empty()) KeepShorter(best, Repeated(caps_.cuf1, distance));
     // Sending the unchanged cells again moves just as well when they share the pen.
     std::string again;
     bool possible = pen_attribute_.has_value() && to <= kColumns;
-    for (int column = from; possible && column < to; ++column) {
+    for (int column = from.column; possible && column < to; ++column) {
       int index = row * kColumns + column;
       const Glyph& glyph = glyphs_(cells[index].code);
       possible = known_[index] && front_[index] == cells[index] &&
@@ -122,10 +123,10 @@ std::string Renderer::Horizontal(int row, int from, int to, const Cells& cells) 
     }
     if (possible) KeepShorter(best, again);
   } else {
-    int distance = from - to;
+    int distance = from.column - to;
     if (!caps_.cub.empty()) KeepShorter(best, TerminalCapabilities::Format(caps_.cub, distance));
     if (!caps_.cub1.empty()) KeepShorter(best, Repeated(caps_.cub1, distance));
-    if (!caps_.cr.empty()) KeepShorter(best, caps_.cr + Horizontal(row, 0, to, cells));
+    if (!caps_.cr.empty()) KeepShorter(best, caps_.cr + Horizontal({row, 0}, to, cells));
   }
   return best ? *best : TerminalCapabilities::Format(caps_.cup, row, to);
 }
@@ -134,12 +135,13 @@ void Renderer::MoveTo(std::string& out, int row, int column, const Cells& cells)
   if (row == at_row_ && column == at_column_) return;
   std::optional<std::string> best = TerminalCapabilities::Format(caps_.cup, row, column);
   if (row == 0 && column == 0 && !caps_.home.empty()) KeepShorter(best, caps_.home);
-  if (at_row_ >= 0 && row == at_row_) KeepShorter(best, Horizontal(row, at_column_, column, cells));
+  if (at_row_ >= 0 && row == at_row_)
+    KeepShorter(best, Horizontal({row, at_column_}, column, cells));
   if (at_row_ >= 0 && row == at_row_ + 1 && !caps_.cud1.empty()) {
     if (!caps_.cr.empty()) {
-      KeepShorter(best, caps_.cr + caps_.cud1 + Horizontal(row, 0, column, cells));
+      KeepShorter(best, caps_.cr + caps_.cud1 + Horizontal({row, 0}, column, cells));
     }
-    KeepShorter(best, caps_.cud1 + Horizontal(row, at_column_, column, cells));
+    KeepShorter(best, caps_.cud1 + Horizontal({row, at_column_}, column, cells));
   }
   out += *best;
   at_row_ = row;

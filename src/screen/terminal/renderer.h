@@ -51,6 +51,10 @@ class Renderer {
     friend bool operator==(const Pen&, const Pen&) = default;
   };
   enum class LineDrawing { kUnknown, kOff, kOn };
+  struct TerminalCell {  // both counted from 0
+    int row;
+    int column;
+  };
 
   Pen PenFor(std::uint8_t attribute) const;
   void ResetPen(std::string& out);
@@ -58,7 +62,7 @@ class Renderer {
   bool SendsAsIs(const Glyph& glyph) const;
   void SendGlyph(std::string& out, std::uint8_t code);
   void MoveTo(std::string& out, int row, int column, const Cells& cells);
-  std::string Horizontal(int row, int from, int to, const Cells& cells) const;
+  std::string Horizontal(TerminalCell from, int to, const Cells& cells) const;
   void ShowCursor(std::string& out, const CursorState& cursor, const Cells& cells);
 
   TerminalCapabilities caps_;
