@@ -78,20 +78,23 @@ std::variant<CheckOptions, int> ParseOptions(int argc, char** argv) {
   return options;
 }
 
+void ReportLine(const std::string& line) {
+  kTool.Out(line);
+  kTool.Out("\n");
+}
+
+// Trouble follows what the report said so far, in order.
+void ReportTrouble(const std::string& message) {
+  kTool.Flush();
+  kTool.Complain(message);
+}
+
 int Main(int argc, char** argv) {
   const std::variant<CheckOptions, int> parsed = ParseOptions(argc, argv);
   if (const int* done = std::get_if<int>(&parsed)) return kTool.Finish(*done);
   // The check shows every name itself, as the run's messages show them.
-  const int exit_code = CheckRun(
-      std::get<CheckOptions>(parsed),
-      [](const std::string& line) {
-        kTool.Out(line);
-        kTool.Out("\n");
-      },
-      [](const std::string& message) {
-        kTool.Flush();
-        kTool.Complain(message);
-      });
+  const int exit_code =
+      CheckRun(std::get<CheckOptions>(parsed), {.report = ReportLine, .trouble = ReportTrouble});
   return kTool.Finish(exit_code);
 }
 

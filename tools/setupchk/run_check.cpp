@@ -171,14 +171,13 @@ class RunCheck {
 
 }  // namespace
 
-int CheckRun(const CheckOptions& options, const std::function<void(const std::string&)>& out,
-             const std::function<void(const std::string&)>& err) {
+int CheckRun(const CheckOptions& options, const CheckSinks& sinks) {
   const ConfigInput config = ReadConfigFile(options.config);
   if (config.failure) {
-    err(ShownName(config.failure->path) + ": " + config.failure->reason);
+    sinks.trouble(ShownName(config.failure->path) + ": " + config.failure->reason);
     return kCheckTrouble;
   }
-  return RunCheck(options, out).Check(config);
+  return RunCheck(options, sinks.report).Check(config);
 }
 
 }  // namespace setupcnv

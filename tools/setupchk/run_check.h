@@ -25,13 +25,18 @@ inline constexpr int kCheckClean = 0;
 inline constexpr int kCheckRunWouldStop = 1;
 inline constexpr int kCheckTrouble = 2;
 
-// `out` takes each line of the report and `err` each message of trouble (to
-// follow "setupchk: "), both without their line end. Every name in them is
-// shown already, as ShownName shows it. Returns the exit code: 0 when a run would convert
-// without an error, 1 when it would stop with one (or, strict, a warning was
-// found), 2 for a configuration that cannot be read or a setup file that is
-// not there (a run would then convert nothing).
-int CheckRun(const CheckOptions& options, const std::function<void(const std::string&)>& out,
-             const std::function<void(const std::string&)>& err);
+// Where the check's words go, each without its line end. Every name in them is
+// shown already, as ShownName shows it.
+struct CheckSinks {
+  std::function<void(const std::string&)> report;  // each line of the report
+  std::function<void(const std::string&)>
+      trouble;  // each message of trouble, to follow "setupchk: "
+};
+
+// Returns the exit code: 0 when a run would convert without an error, 1 when
+// it would stop with one (or, strict, a warning was found), 2 for a
+// configuration that cannot be read or a setup file that is not there (a run
+// would then convert nothing).
+int CheckRun(const CheckOptions& options, const CheckSinks& sinks);
 
 }  // namespace setupcnv
