@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "errors/error_scope.h"
+#include "errors/quoted_text.h"
 #include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/host_errors.h"
@@ -134,6 +136,18 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
 HostName ParseHostName(std::string_view name) {
   WorkingDirectory working = CurrentWorkingDirectory();
   return {ParseDosName(name, working.text), std::move(working.host_path)};
+}
+
+HostName ParseFileName(std::string_view name) {
+  ErrorScope given([&] { return QuotedText(name); });
+  return ParseHostName(name);
+}
+
+HostMatch FindFile(const HostName& name, FileMatch file_match) {
+  HostMatch match = FindOnHost(name, file_match);
+  if (match.result == HostMatch::kMissingDirectory)
+    RaiseError(error::kPathNotFound, HostContext(match.path, ENOENT));
+  return match;
 }
 
 HostMatch FindOnHost(const HostName& name, FileMatch file_match) {

@@ -36,6 +36,10 @@ struct HostName {
 // Raises 52, 64 or 68 as the name rules say.
 HostName ParseHostName(std::string_view name);
 
+// A name as a file statement takes it. A name the rules refuse has no host
+// path to show, so its error (52, 64 or 68) names it as given.
+HostName ParseFileName(std::string_view name);
+
 // How the last component may be matched. A file the program writes, or
 // starts, must be the file of that name in some letter case: a look-alike
 // would be written over or run in its place.
@@ -44,6 +48,10 @@ enum class FileMatch { kShortFormToo, kLetterCaseOnly };
 // Normalises `name` first (raising 52, 64 or 68 as the name rules say).
 HostMatch FindOnHost(std::string_view name, FileMatch file_match = FileMatch::kShortFormToo);
 HostMatch FindOnHost(const HostName& name, FileMatch file_match = FileMatch::kShortFormToo);
+
+// `name` found as a file statement finds it: a directory on the way that is
+// not there raises 76, naming the host path where it was looked for.
+HostMatch FindFile(const HostName& name, FileMatch file_match);
 
 // `working_directory` is the host path that `name`'s working-directory part
 // stands for.

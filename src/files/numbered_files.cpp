@@ -9,8 +9,6 @@
 #include <new>
 #include <optional>
 
-#include "errors/error_scope.h"
-#include "errors/quoted_text.h"
 #include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
@@ -139,11 +137,7 @@ FileTable::~FileTable() { CloseFiles(); }
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void FileTable::OpenFile(std::string_view name, int number, int record_length, FileMode mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
-  HostName host_name = [&] {
-    // A name the rules refuse has no host path to show: the error names it as given.
-    ErrorScope given([&] { return QuotedText(name); });
-    return ParseHostName(name);
-  }();
+  HostName host_name = ParseFileName(name);
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
@@ -152,11 +146,8 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
     RaiseError(error::kBadFileMode);
 
   // A record file may be written, so a look-alike must never stand in for it.
-  HostMatch match =
-      FindOnHost(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
-                                                         : FileMatch::kLetterCaseOnly);
-  if (match.result == HostMatch::kMissingDirectory)
-    RaiseError(error::kPathNotFound, HostContext(match.path, ENOENT));
+  HostMatch match = FindFile(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
+                                                                     : FileMatch::kLetterCaseOnly);
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "errors/error_scope.h"
-#include "errors/quoted_text.h"
 #include "files/host_errors.h"
 #include "record_probe.h"
 
@@ -63,18 +61,6 @@ void ReadAsTheRunDoes(ConfigInput& config) {
 
 }  // namespace
 
-HostMatch FindAsTheRunDoes(std::string_view name, FileMatch file_match) {
-  const HostName host_name = [&] {
-    // A name the rules refuse has no host path to show: the error names it as given.
-    ErrorScope given([&] { return QuotedText(name); });
-    return ParseHostName(name);
-  }();
-  HostMatch match = FindOnHost(host_name, file_match);
-  if (match.result == HostMatch::kMissingDirectory)
-    RaiseError(error::kPathNotFound, HostContext(host_name.dos.text, ENOENT));
-  return match;
-}
-
 ConfigInput ReadConfigFile(const std::optional<std::string>& path) {
   ConfigInput config;
   config.name = path ? *path : std::string(kConfigName);
@@ -92,7 +78,7 @@ ConfigInput ReadConfigFile(const std::optional<std::string>& path) {
 }
 
 UniqueFd OpenTypedName(std::string_view typed) {
-  return OpenTextFile(FindAsTheRunDoes(typed, FileMatch::kShortFormToo));
+  return OpenTextFile(FindFile(ParseFileName(typed), FileMatch::kShortFormToo));
 }
 
 }  // namespace setupcnv

@@ -14,10 +14,6 @@
 
 namespace setupcnv {
 
-// `name` as a run's open takes it: raises 52, 64 or 68 for the name, 76 for a
-// directory that is not there, as that open would.
-HostMatch FindAsTheRunDoes(std::string_view name, FileMatch file_match);
-
 struct ReadFailure {
   std::string path;
   std::string reason;
