@@ -16,6 +16,23 @@ void AppendHex(std::string& text, char c) {
   text.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0x0F]);
 }
 
+// Each byte outside printable ASCII as \xNN and a backslash doubled; a quote
+// is escaped only `in_quotes`, where it would end the text.
+std::string Escaped(std::string_view bytes, bool in_quotes) {
+  std::string escaped;
+  escaped.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (c == '\\' || (in_quotes && c == '"')) {
+      escaped.append(1, '\\').append(1, c);
+    } else if (!IsPrintable(c)) {
+      AppendHex(escaped, c);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 bool IsPlain(std::string_view name) {
   return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
          std::all_of(name.begin(), name.end(),
@@ -24,20 +41,9 @@ bool IsPlain(std::string_view name) {
 
 }  // namespace
 
-std::string QuotedText(std::string_view bytes) {
-  std::string quoted = "\"";
-  for (const char c : bytes) {
-    if (c == '"' || c == '\\') {
-      quoted.append(1, '\\').append(1, c);
-    } else if (!IsPrintable(c)) {
-      AppendHex(quoted, c);
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '"';
-  return quoted;
-}
+std::string QuotedText(std::string_view bytes) { return '"' + Escaped(bytes, true) + '"'; }
+
+std::string EscapedBytes(std::string_view bytes) { return Escaped(bytes, false); }
 
 std::string ShownName(std::string_view name) {
   return IsPlain(name) ? std::string(name) : QuotedText(name);

@@ -14,6 +14,11 @@ namespace setupcnv {
 // the rest) written as \xNN: "\x1B]0;x\x07".
 std::string QuotedText(std::string_view bytes);
 
+// QuotedText's escapes without its quotes, so a quote stays as it is: for
+// bytes that are not text in any character set, such as a record's raw fields,
+// and for a name in a message of the form "tool: NAME: reason".
+std::string EscapedBytes(std::string_view bytes);
+
 // A name (a host path, a file name as typed) as a message shows it: as it is
 // when it is plain, printable ASCII with no quote or backslash and no space at
 // either end; otherwise as QuotedText.

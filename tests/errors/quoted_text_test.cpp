@@ -31,5 +31,22 @@ TEST(QuotedTextTest, QuotesTextAndEscapesWhatATerminalWouldActOnOrAnEyeMiss) {
   for (const Case& c : cases) EXPECT_EQ(QuotedText(c.bytes), c.quoted) << c.quoted;
 }
 
+// Without the quotes a quote needs no escape; everything else is escaped as inside them.
+TEST(QuotedTextTest, EscapedBytesAreItsEscapesWithoutTheQuotes) {
+  struct Case {
+    std::string bytes;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"SETUP.TXT", "SETUP.TXT"},
+      {"say \"hi\"", "say \"hi\""},
+      {R"(C:\tmp\"x)", R"(C:\\tmp\\"x)"},
+      {"\x1B]0;owned\x07", R"(\x1B]0;owned\x07)"},
+      {"\0\x7F\x9B\xFF"s, R"(\x00\x7F\x9B\xFF)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapedBytes(c.bytes), c.escaped) << c.escaped;
+}
+
 }  // namespace
 }  // namespace setupcnv

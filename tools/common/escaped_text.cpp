@@ -56,19 +56,6 @@ std::size_t PrintableSequence(std::string_view text) {
 
 }  // namespace
 
-std::string EscapedBytes(std::string_view bytes) {
-  const std::string quoted = QuotedText(bytes);
-  // Inside its quotes, QuotedText writes a quote as \": without them, a quote needs no escape.
-  std::string escaped;
-  escaped.reserve(quoted.size());
-  const std::size_t end = quoted.size() - 1;
-  for (std::size_t i = 1; i < end; ++i) {
-    if (quoted[i] == '\\' && i + 1 < end && quoted[i + 1] == '"') continue;
-    escaped += quoted[i];
-  }
-  return escaped;
-}
-
 std::string EscapedText(std::string_view bytes) {
   if (!LocaleIsUtf8()) return EscapedBytes(bytes);
   std::string escaped;

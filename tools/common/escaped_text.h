@@ -8,13 +8,10 @@
 
 namespace setupcnv {
 
-// Every byte outside printable ASCII escaped: for bytes that are not text in any character set,
-// such as a record's raw fields.
-std::string EscapedBytes(std::string_view bytes);
-
 // For names and texts meant to be read: where the locale is UTF-8, every character written in
 // valid UTF-8 stays as it is but the C1 controls (U+0080 to U+009F); otherwise, and for every
-// other byte from 0x80 up, as EscapedBytes. The C0 controls and DEL are escaped in either case.
+// other byte from 0x80 up, as EscapedBytes (errors/quoted_text.h). The C0 controls and DEL are
+// escaped in either case.
 std::string EscapedText(std::string_view bytes);
 
 }  // namespace setupcnv

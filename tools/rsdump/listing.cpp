@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "charset/cp437.h"
-#include "common/escaped_text.h"
+#include "errors/quoted_text.h"
 
 namespace setupcnv {
 namespace {
