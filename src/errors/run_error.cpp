@@ -51,6 +51,12 @@ std::string_view ErrorText(int number) {
   return {};
 }
 
+std::string ErrorWords(int number) {
+  std::string words = "error " + std::to_string(number);
+  if (std::string_view text = ErrorText(number); !text.empty()) words.append(" ").append(text);
+  return words;
+}
+
 ErrorLocation ErrorLocation::Of(SourcePoint where) {
   // FNV-1a over the relative path, folded to 16 bits.
   std::uint32_t hash = 2166136261u;
@@ -81,9 +87,7 @@ std::string DiagnosticLine(const RunError& error) {
   if (context.empty()) return {};
   std::string line = EscapedControls(context.where);
   if (!line.empty()) line += ": ";
-  line.append("error ").append(std::to_string(error.number()));
-  if (std::string_view text = ErrorText(error.number()); !text.empty())
-    line.append(" ").append(text);
+  line.append(ErrorWords(error.number()));
   if (!context.reason.empty())
     line.append(" (").append(EscapedControls(context.reason)).append(")");
   return line;

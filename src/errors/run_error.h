@@ -37,6 +37,9 @@ inline constexpr int kPathNotFound = 76;
 // when the number has none.
 std::string_view ErrorText(int number);
 
+// "error 13 Type mismatch": the number and, where it has one, its text.
+std::string ErrorWords(int number);
+
 // The statement that raises an error. (std::source_location is not usable
 // with clang 14 on libstdc++ 12; these builtins are, in both compilers, and
 // as default arguments they name the caller's statement.)

@@ -22,13 +22,6 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string ErrorWords(const RunError& error) {
-  std::string words = "error " + std::to_string(error.number());
-  if (std::string_view text = ErrorText(error.number()); !text.empty())
-    words.append(" ").append(text);
-  return words;
-}
-
 std::string Directory(const std::string& path) { return ShownName(path.empty() ? "/" : path); }
 
 // Where the run stops before it reads a line, and with what.
@@ -120,7 +113,7 @@ class RunCheck {
   void StageError(const RunError& error, std::string where) {
     ++stage_errors_;
     std::string line = DiagnosticLine(error);
-    Note(line.empty() ? shown_ + ": " + ErrorWords(error) : line);
+    Note(line.empty() ? shown_ + ": " + ErrorWords(error.number()) : line);
     if (!stop_) stop_ = StageStop{error, std::move(where)};
   }
 
@@ -145,10 +138,10 @@ class RunCheck {
     std::string line =
         shown_ + ": a run would append " + Counted(stop_ ? 0 : lines_.records, "record", "records");
     if (stop_) {
-      line += ", then stop " + stop_->where + " with " + ErrorWords(stop_->error);
+      line += ", then stop " + stop_->where + " with " + ErrorWords(stop_->error.number());
     } else if (lines_.stop) {
       line += ", then stop at line " + std::to_string(lines_.stop_line) + " with " +
-              ErrorWords(*lines_.stop);
+              ErrorWords(lines_.stop->number());
     }
     const std::int64_t errors = stage_errors_ + lines_.errors;
     line += "; " + Counted(lines_.lines_read, "line", "lines") + " read, " +
