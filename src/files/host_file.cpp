@@ -47,12 +47,19 @@ void RequireFile(const UniqueFd& fd, bool regular_only) {
     RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
 }
 
+// `sync` (fsync or fdatasync) of `fd`, retried when a signal cuts it short: 0
+// when it is done or the file system keeps nothing to sync, else errno.
+int Synced(int (*sync)(int), int fd) {
+  int result;
+  do result = sync(fd);
+  while (result != 0 && errno == EINTR);
+  return result == 0 || errno == EINVAL ? 0 : errno;
+}
+
 // fsync: the file's own entry (its length, its times) as well as its data.
 void SyncAll(int fd, const std::string& path) {
-  int result;
-  do result = fsync(fd);
-  while (result != 0 && errno == EINTR);
-  if (result != 0 && errno != EINVAL) RaiseHostError(errno, HostCall::kWrite, path);
+  if (const int failure = Synced(fsync, fd); failure != 0)
+    RaiseHostError(failure, HostCall::kWrite, path);
 }
 
 // The directory that holds `path` (a host path that names a file).
@@ -170,12 +177,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   return static_cast<std::size_t>(count);
 }
 
-int SyncData(int fd) {
-  int result;
-  do result = fdatasync(fd);
-  while (result != 0 && errno == EINTR);
-  return result == 0 || errno == EINVAL ? 0 : errno;
-}
+int SyncData(int fd) { return Synced(fdatasync, fd); }
 
 void StartWriteBack(int fd, off_t offset, off_t length) {
   sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
