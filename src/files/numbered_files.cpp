@@ -1,135 +1,18 @@
 #include "files/numbered_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 
-#include "errors/run_error.h"
-#include "files/dos_name.h"
-#include "files/host_errors.h"
-#include "files/host_file.h"
+#include "files/file_table_impl.h"
 #include "files/host_names.h"
-#include "files/text_reader.h"
 
 namespace setupcnv {
-namespace {
 
-constexpr int kHighestNumber = 255;
-constexpr int kDefaultRecordLength = 128;
-constexpr int kLongestRecord = 32767;
-// Reading a setup file of a million 230-byte lines (cached) took 0.43 s through
-// 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
-// nothing more.
-constexpr std::size_t kTextBufferSize = 64 * 1024;
-// Write-back of what a run appends is started every MiB, so that the sync
-// before the hand-off has next to nothing left to wait for: converting a
-// million lines (253 MB) on ext4, that sync took 0.11-0.14 s without and
-// 0.001-0.008 s with it, and the whole run was no slower than one without
-// any sync.
-constexpr off_t kWriteBackStep = 1024 * 1024;
+using file_table::Close;
+using file_table::kDefaultRecordLength;
+using file_table::kLongestRecord;
 
-struct OpenFileEntry {
-  FileMode mode = FileMode::kTextInput;
-  std::string name;  // normalised
-  int record_length = 0;
-  UniqueFd fd;
-  bool readable = true;
-  bool writable = true;
-  int write_refusal = 0;
-  // The 0-based index of the record after the one last transferred, and
-  // whether the file position still stands at its start.
-  std::int32_t current_record = 0;
-  bool position_known = true;
-  bool unsynced = false;             // written to since it was last synced
-  off_t write_back_from = -1;        // where the written bytes not yet sent to the disk start
-  std::unique_ptr<TextReader> text;  // text input only
-};
-
-// A file that closes with records not yet synced has them synced first, so
-// that what a run wrote before an error is on the disk before the error is
-// shown. The close cannot report a failure: an error is already on its way,
-// or the run has synced and reported before it closes.
-void Close(std::unique_ptr<OpenFileEntry>& entry) {
-  if (entry && entry->unsynced) SyncData(entry->fd.get());
-  entry.reset();
-}
-
-// What a record transfer asks for, named at the call: three numbers in a row.
-struct TransferCall {
-  int number;
-  std::int32_t record;
-  int length;
-};
-
-// A record transfer that has passed its checks: the file, the record and its byte offset.
-struct Transfer {
-  OpenFileEntry& entry;
-  std::int32_t record;
-  off_t offset;
-};
-
-}  // namespace
-
-struct FileTable::Impl {
-  std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
-  std::function<void()> before_wait;
-  std::function<void()> keep_answering;
-
-  OpenFileEntry& OpenEntry(int number) {
-    if (number < 1 || number > kHighestNumber || !entries[number])
-      RaiseError(error::kBadFileNameOrNumber);
-    return *entries[number];
-  }
-
-  OpenFileEntry& TextEntry(int number) {
-    OpenFileEntry& entry = OpenEntry(number);
-    if (entry.mode != FileMode::kTextInput) RaiseError(error::kBadFileMode);
-    return entry;
-  }
-
-  // The checks both record transfers make, in their order.
-  Transfer RecordTransfer(TransferCall call) {
-    if (call.record < 1) RaiseError(error::kBadRecordNumber);
-    OpenFileEntry& entry = OpenEntry(call.number);
-    if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
-    // The count is unsigned 16-bit, so a negative one is longer than any record.
-    if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
-    // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-    return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
-  }
-
-  static void Position(const Transfer& transfer) {
-    OpenFileEntry& entry = transfer.entry;
-    if (entry.position_known && entry.current_record == transfer.record - 1) return;
-    entry.position_known = false;
-    if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
-      RaiseError(error::kBadRecordNumber);
-  }
-
-  static void Transferred(const Transfer& transfer, int length) {
-    transfer.entry.current_record = transfer.record;
-    transfer.entry.position_known = length == transfer.entry.record_length;
-  }
-
-  // After a write of `length` bytes: a MiB or more written and not yet sent to
-  // the disk is sent now, without waiting for it.
-  static void WrittenBack(const Transfer& transfer, int length) {
-    OpenFileEntry& entry = transfer.entry;
-    const off_t end = transfer.offset + length;
-    if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
-      entry.write_back_from = transfer.offset;
-    if (end - entry.write_back_from < kWriteBackStep) return;
-    StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
-    entry.write_back_from = end;
-  }
-};
-
-FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
+FileTable::FileTable(FileEffects effects) : impl_(std::make_unique<Impl>(effects)) {}
 
 FileTable::~FileTable() { CloseFiles(); }
 
@@ -152,18 +35,15 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
   UniqueFd fd;
   RecordFile record;
   if (mode == FileMode::kTextInput) {
-    fd = OpenTextFile(match);
+    fd = impl_->OpenText(match);
   } else {
-    record = OpenRecordFile(match);
+    record = OpenRecordFile(match, impl_->effects);
     fd = std::move(record.fd);
   }
   try {
     entry = std::make_unique<OpenFileEntry>();
     if (mode == FileMode::kTextInput) {
-      entry->text = std::make_unique<TextReader>(
-          std::make_unique<FileByteSource>(fd.get(),
-                                           ReadHooks{impl_->keep_answering, impl_->before_wait}),
-          kTextBufferSize);
+      entry->text = impl_->Reader(fd.get());
       entry->record_length = static_cast<int>(kTextBufferSize);
       entry->writable = false;
     } else {
@@ -171,6 +51,11 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
       entry->readable = record.readable;
       entry->writable = record.writable;
       entry->write_refusal = record.write_refusal;
+      entry->created = record.created;
+      if (record.stand_in) {
+        impl_->stand_ins.push_back({match.path, record.stand_in_mode});
+        entry->stand_in_path = match.path;
+      }
     }
     entry->name = std::move(host_name.dos.text);
   } catch (const std::bad_alloc&) {
@@ -181,72 +66,38 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
   impl_->entries[number] = std::move(entry);
 }
 
-void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
-  const Transfer transfer =
-      impl_->RecordTransfer({.number = number, .record = record, .length = length});
-  OpenFileEntry& entry = transfer.entry;
-  if (!entry.readable) RaiseError(error::kPathFileAccessError);
-  Impl::Position(transfer);
-  int got = 0;
-  while (got < length) {
-    ssize_t count = read(entry.fd.get(), area + got, length - got);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      entry.position_known = false;
-      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
-    }
-    if (count == 0) break;
-    got += static_cast<int>(count);
-  }
-  // What lies beyond the end of the file reads as zero bytes.
-  std::memset(area + got, 0, length - got);
-  Impl::Transferred(transfer, got);
-}
-
-void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
-  const Transfer transfer =
-      impl_->RecordTransfer({.number = number, .record = record, .length = length});
-  OpenFileEntry& entry = transfer.entry;
-  if (!entry.writable) {
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
-    context.reason = "open for reading only";
-    RaiseError(entry.write_refusal, std::move(context));
-  }
-  Impl::Position(transfer);
-  // One write per record, straight to the file: a record written is in the
-  // file even if the process dies next (on the disk once synced). The host takes part of a write
-  // when the space runs out; the write of the rest then says why.
-  int written = 0;
-  int reason = 0;
-  while (written < length) {
-    ssize_t count = write(entry.fd.get(), area + written, length - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      reason = count < 0 ? errno : 0;
-      break;
-    }
-    written += static_cast<int>(count);
-    entry.unsynced = true;
-  }
-  if (written != length) {
-    entry.position_known = false;
-    int failure =
-        written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
-    // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) Close(impl_->entries[number]);
-    RaiseError(failure, std::move(context));
-  }
-  Impl::Transferred(transfer, length);
-  Impl::WrittenBack(transfer, length);
-}
-
 std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   struct stat status;
   if (fstat(entry.fd.get(), &status) != 0)
     RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
-  return status.st_size;
+  return entry.stand_in_path.empty() ? status.st_size : 0;
+}
+
+bool FileTable::IsRegularFile(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  struct stat status;
+  return entry.stand_in_path.empty() && fstat(entry.fd.get(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+bool FileTable::WasCreated(int number) { return impl_->OpenEntry(number).created; }
+
+void FileTable::OpenTextDescriptor(int fd, int number) {
+  if (number < 1 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
+  if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
+  UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (copy.get() < 0) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd));
+  try {
+    auto entry = std::make_unique<OpenFileEntry>();
+    entry->text = impl_->Reader(copy.get());
+    entry->record_length = static_cast<int>(kTextBufferSize);
+    entry->writable = false;
+    entry->fd = std::move(copy);
+    impl_->entries[number] = std::move(entry);
+  } catch (const std::bad_alloc&) {
+    RaiseError(error::kOutOfMemory);
+  }
 }
 
 void FileTable::ReadLine(int number, std::string& target) {
@@ -275,15 +126,27 @@ void FileTable::SyncFile(int number) {
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  if (impl_->held_back()) {
+    // A stand-in is a file no other program can have locked yet.
+    if (entry.stand_in_path.empty()) CheckLockFree(entry.fd.get(), entry.writable);
+    return;
+  }
   LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
 }
 
-void FileTable::UnlockFile(int number) { UnlockWholeFile(impl_->OpenEntry(number).fd.get()); }
+void FileTable::UnlockFile(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  if (!impl_->held_back()) UnlockWholeFile(entry.fd.get());
+}
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
 
 void FileTable::SetKeepAnswering(std::function<void()> hook) {
   impl_->keep_answering = std::move(hook);
+}
+
+void FileTable::SetTextWatch(std::function<void(const std::uint8_t*, std::size_t)> hook) {
+  impl_->text_watch = std::move(hook);
 }
 
 }  // namespace setupcnv
