@@ -81,6 +81,11 @@ bool FileTable::IsRegularFile(int number) {
          S_ISREG(status.st_mode);
 }
 
+std::string FileTable::HostPath(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  return entry.stand_in_path.empty() ? HostPathOf(entry.fd.get()) : entry.stand_in_path;
+}
+
 bool FileTable::WasCreated(int number) { return impl_->OpenEntry(number).created; }
 
 void FileTable::OpenTextDescriptor(int fd, int number) {

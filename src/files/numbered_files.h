@@ -36,6 +36,8 @@ class FileTable {
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   bool IsRegularFile(int number);
+  // The host path of open file `number` (held back, of the file a run would create).
+  std::string HostPath(int number);
   // Whether open file `number` was missing until its open created it (held
   // back: whether a run would have created it).
   bool WasCreated(int number);

@@ -8,7 +8,8 @@ root="${1:-$(dirname "$0")/../..}"
 cd "$root"
 
 declare -A allowed=(
-  [run]="run process record config screen/terminal screen files charset errors"
+  [run]="run engine process record config screen/terminal screen files charset errors"
+  [engine]="engine record config files errors"
   [process]="process screen files errors"
   [record]="record config files errors"
   [config]="config files errors"
@@ -17,7 +18,7 @@ declare -A allowed=(
   [files]="files errors"
   [charset]="charset"
   [errors]="errors"
-  [tools]="common record config files charset errors"
+  [tools]="common engine record config screen files charset errors"
 )
 
 # The layer of a path under src/ (or of an include, which names one from src/): its first
