@@ -24,7 +24,9 @@ void RunEngine::Run() {
   setup_file_name_ = observer_.AskSetupFileName();
   if (setup_file_name_.empty()) setup_file_name_ = kDefaultSetupFile;
   OpenSetupFile();
-  observer_.SetupFileOpened(setup_file_name_);
+  std::optional<std::int64_t> regular_size;
+  if (files_.IsRegularFile(kSetupFile)) regular_size = files_.FileLength(kSetupFile);
+  observer_.SetupFileOpened(setup_file_name_, regular_size);
   ConvertSetupFile();
   files_.CloseFiles();
   observer_.Finished();
@@ -84,7 +86,9 @@ void RunEngine::ConvertSetupFile() {
       const LineStep step = !read       ? LineStep::kRead
                             : converted ? LineStep::kAppend
                                         : LineStep::kConvert;
-      observer_.LineFailed(line_number, step, error, !stop);
+      observer_.LineFailed(
+          {.line_number = line_number, .step = step, .line = setup_line_, .stops_run = !stop},
+          error);
       if (!stop) stop = error;
     }
     if (!read) break;  // the reader is left inside the line: nothing after it can be read

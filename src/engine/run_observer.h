@@ -4,6 +4,7 @@
 // moments; setupchk prints what they foretell.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,9 @@ class RunObserver {
   virtual void DataFilesOpened(const RaceSetupFacts& /*race_setup*/) {}
   // The name as typed at the prompt; empty takes the default setup file.
   virtual std::string AskSetupFileName() = 0;
-  virtual void SetupFileOpened(std::string_view /*name*/) {}
+  // `regular_size`: the file's length when it is a regular file.
+  virtual void SetupFileOpened(std::string_view /*name*/,
+                               std::optional<std::int64_t> /*regular_size*/) {}
   // Before the line is converted.
   virtual void LineRead(std::int64_t /*line_number*/, std::string_view /*line*/) {}
   // After a line that was read, whether or not it converted.
@@ -44,9 +47,15 @@ class RunObserver {
   // `make -k` goes on, for what each of them would raise; nothing is appended
   // past it, and the run still ends with the first error.
   virtual bool KeepsGoing() const { return false; }
-  // Only for an observer that keeps going: `stops_run` for the first error.
-  virtual void LineFailed(std::int64_t /*line_number*/, LineStep /*step*/,
-                          const RunError& /*error*/, bool /*stops_run*/) {}
+  // Only for an observer that keeps going: `stops_run` for the first error;
+  // `line` is the line, or as much of it as was read.
+  struct LineFailure {
+    std::int64_t line_number;
+    LineStep step;
+    std::string_view line;
+    bool stops_run;
+  };
+  virtual void LineFailed(const LineFailure& /*failure*/, const RunError& /*error*/) {}
 };
 
 }  // namespace setupcnv

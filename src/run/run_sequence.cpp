@@ -99,7 +99,8 @@ class ScreenRun final : public RunObserver {
     return console_.InputLine();
   }
 
-  void SetupFileOpened(std::string_view name) override {
+  void SetupFileOpened(std::string_view name,
+                       std::optional<std::int64_t> /*regular_size*/) override {
     console_.MoveCursor(kInputFieldRow, kTypingColumn);
     console_.WriteText(name);
   }

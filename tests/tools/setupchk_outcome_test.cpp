@@ -376,6 +376,7 @@ StreamedRun RunOnPipe(const ScratchDirectory& dir, std::vector<std::string> argu
 TEST(SetupchkStreamTest, MemoryStaysFlatAndAnEndlessLineEndsWithError5) {
   Workspace workspace;
   workspace.WriteConfig("", "");
+  workspace.WriteStandIn();
   const std::string line = Line(" 1") + "\r\n";
   std::string block;
   while (block.size() < 64 * 1024) block += line;

@@ -64,6 +64,8 @@ using Result = testing::ToolResult;
 
 class SetupchkTest : public ::testing::Test {
  protected:
+  SetupchkTest() { testing::WriteMainProgram(dir_); }
+
   Result Run(const std::string& arguments) { return testing::RunTool(dir_, "setupchk", arguments); }
 
   ::setupcnv::testing::ScratchDirectory dir_;
@@ -213,7 +215,7 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
       {"no fwconfig.sys: a run would create it", "SETUP.TXT", std::nullopt, "", "",
        NoConfigNotes(dir_.HostPath("fwconfig.sys")) +
            "SETUP.TXT: a run would append 0 records, then stop at the data files with error 64 "
-           "Bad file name; 1 line read, 1 error, 0 warnings\n",
+           "Bad file name; 0 lines read, 1 error, 0 warnings\n",
        1},
       {"a short configuration", "SETUP.TXT", kConfig.substr(0, 50), "other.sys",
        "--config other.sys",
@@ -230,7 +232,8 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
     EXPECT_FALSE(dir_.Exists("fwconfig.sys") && !c.config);  // not created
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path()))
-      if (entry.path().filename() != "out" && entry.path().filename() != "err")
+      if (entry.path().filename() != "out" && entry.path().filename() != "err" &&
+          entry.path().filename() != "flngwrks")
         fs::remove(entry.path());
   }
 }

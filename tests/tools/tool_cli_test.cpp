@@ -125,6 +125,7 @@ TEST(ToolCliTest, OperandsAndOptionsInAnyOrder) {
   dir.Write("SETUP.TXT", kSetupFile);
   dir.Write("-q", kSetupFile);
   dir.Write("other.sys", kConfig);
+  testing::WriteMainProgram(dir);
   const std::string csv = RunTool(dir, "rsdump", "--csv racesetu.fil").out;
   const std::string listing = RunTool(dir, "rsdump", "racesetu.fil").out;
   ASSERT_TRUE(csv.starts_with("Record,RaceLabel,")) << csv;
@@ -267,6 +268,13 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
   const std::string shown = "a\\x1B]0;owned\\x07\\x1B[2J";
   // setupchk shows a name as the run's own messages do: in quotes once it holds an escape.
   const std::string quoted = "\"" + shown;
+  // setupchk types its argument at the prompt, where an Esc is a key that clears the line: a
+  // typed name drives the terminal with the C1 form of its commands instead.
+  const std::string typed =
+      "\x9B"
+      "2J\x9B"
+      "0;owned";
+  const std::string typed_quoted = "\"\\x9B2J\\x9B0;owned";
   struct Case {
     std::string what;
     std::string tool;
@@ -296,8 +304,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "", 2, true},
       {"setup file unreadable", "setupchk", "SETUP.TXT", "/", "",
        "\"" + named_directory + "/SETUP.TXT\": error", "", 1, true},
-      {"a name the prompt refuses", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT'",
-       quoted + ".TXT\": error 64 Bad file name\n", "", 1},
+      {"a name the prompt refuses", "setupchk", typed + ".TXT", "x\r\n", "'" + typed + ".TXT'",
+       typed_quoted + ".TXT\": error 64 Bad file name\n", "", 1},
       {"configuration not found", "setupchk", "", "", "--config='" + name + ".sys'", "",
        "setupchk: " + quoted + ".sys\": No such file or directory\n", 2},
       {"configuration short", "setupchk", name + ".sys", kConfig.substr(0, 50),
@@ -318,9 +326,9 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "2J.TXT\":1: warning: line of 1 column, shorter than 230: the columns it lacks "
        "read as blank, the race number as 0\n",
        "", 0},
-      {"the summary", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT' --quiet",
-       quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
-                "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
+      {"the summary", "setupchk", typed + ".TXT", "x\r\n", "'" + typed + ".TXT' --quiet",
+       typed_quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
+                      "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
        "", 1},
   };
   for (const Case& c : cases) {
@@ -328,9 +336,11 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
     testing::ScratchDirectory dir;
     dir.Write("SETUP.TXT", kSetupFile);
     dir.Write("fwconfig.sys", kConfig);
+    testing::WriteMainProgram(dir);
     const std::string at = c.in_named_directory ? name + "/" : "";
     if (c.in_named_directory) {
       dir.MakeDirectory(name);
+      testing::WriteMainProgram(dir, name);
       if (c.file != "fwconfig.sys") dir.Write(at + "fwconfig.sys", kConfig);
     }
     if (c.bytes == "/") {

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "count_words.h"
 #include "record/numeric_value.h"
 #include "record/setup_line.h"
 #include "record/setup_where.h"
 
 namespace setupcnv {
 namespace {
-
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 void LineFeeds(std::string_view line, const SetupFileFacts& facts,
                std::vector<std::string>& warnings) {
