@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "charset/cp437.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 namespace {
@@ -49,7 +49,7 @@ Cell Shown(const RaceSetupRecord& record, SetupField field, const ListingOptions
   if (IsNumber(field)) return Cell::Of(std::to_string(ReadInt16(record, field)));
   const std::string_view bytes = StoredText(record, field, options.raw);
   if (!options.raw) return {Cp437ToUtf8(bytes), bytes.size()};
-  return Cell::Of(options.escape_raw ? EscapedBytes(bytes) : std::string(bytes));
+  return Cell::Of(options.escape_raw ? Escape(bytes, EscapeStyle::kBytes) : std::string(bytes));
 }
 
 void AppendPadded(std::string& out, const Cell& cell, std::size_t width, bool right) {

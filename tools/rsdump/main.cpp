@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/escaped_text.h"
 #include "common/tool.h"
+#include "errors/escape.h"
 #include "listing.h"
 #include "record/setup_record.h"
 
@@ -58,7 +58,7 @@ constexpr ToolOption kOptions[] = {
 
 int Dump(const Tool& tool, const std::string& path, const ListingOptions& options) {
   const bool standard_input = path == kStandardInput;
-  const std::string name = standard_input ? "(standard input)" : EscapedText(path);
+  const std::string name = standard_input ? "(standard input)" : Escape(path, EscapeStyle::kName);
   std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     tool.Complain(name + ": " + std::strerror(errno));
@@ -111,7 +111,7 @@ int Main(int argc, char** argv) {
   if (line.done) return tool.Finish(*line.done);
   if (line.operands.empty()) return tool.UsageError("missing file operand");
   if (line.operands.size() > 1)
-    return tool.UsageError("extra operand '" + EscapedText(line.operands[1]) + "'");
+    return tool.UsageError("extra operand '" + Escape(line.operands[1], EscapeStyle::kText) + "'");
   // The bytes of a raw text are not the terminal's to act on.
   options.escape_raw = options.raw && isatty(STDOUT_FILENO) == 1;
   return tool.Finish(Dump(tool, line.operands[0], options));
