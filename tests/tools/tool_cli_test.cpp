@@ -158,7 +158,7 @@ TEST(ToolCliTest, OperandsAndOptionsInAnyOrder) {
   EXPECT_EQ(cut.exit_code, 1);
   EXPECT_EQ(cut.out, listing);
   EXPECT_EQ(cut.err,
-            "rsdump: (standard input): 4 bytes of an incomplete record follow the 2 whole "
+            "rsdump: (standard input): ends in 4 bytes of an incomplete record, after 2 whole "
             "records\n");
 }
 
@@ -288,7 +288,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "rsdump: " + quoted + ".fil\": Is a directory\n", 2},
       {"incomplete file", "rsdump", name + ".fil", Record("Ascot") + "tail", "'" + name + ".fil'",
        "1 record\n",
-       "rsdump: " + quoted + ".fil\": 4 bytes of an incomplete record follow the 1 whole record\n",
+       "rsdump: " + quoted +
+           ".fil\": ends in 4 bytes of an incomplete record, after 1 whole record\n",
        1},
       {"usage", "rsdump", "", "", "x.fil '" + name + "'", "",
        "rsdump: extra operand '" + shown + "'\n" + Hint("rsdump"), 2},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "charset/cp437.h"
+#include "errors/counted.h"
 #include "errors/escape.h"
 
 namespace setupcnv {
@@ -69,9 +70,7 @@ void EndLine(std::string& out) {
   out += '\n';
 }
 
-std::string Count(std::int32_t count) {
-  return std::to_string(count) + (count == 1 ? " record\n" : " records\n");
-}
+std::string Count(std::int32_t count) { return Counted(count, "record", "records") + "\n"; }
 
 // Record N: the codes and numbers on one line, then the nine names three to a line, each in
 // the 20 columns of its field. At most 80 columns, whatever the bytes, but for raw texts

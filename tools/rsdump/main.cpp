@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/tool.h"
+#include "errors/counted.h"
 #include "errors/escape.h"
 #include "listing.h"
 #include "record/setup_record.h"
@@ -84,8 +85,9 @@ int Dump(const Tool& tool, const std::string& path, const ListingOptions& option
   tool.Out(listing->Ending(whole));
   if (got != 0) {
     tool.Flush();
-    tool.Complain(name + ": " + std::to_string(got) + " bytes of an incomplete record follow the " +
-                  std::to_string(whole) + (whole == 1 ? " whole record" : " whole records"));
+    tool.Complain(name + ": ends in " + Counted(static_cast<std::int64_t>(got), "byte", "bytes") +
+                  " of an incomplete record, after " +
+                  Counted(whole, "whole record", "whole records"));
     return kExitFinding;
   }
   return kExitOk;
