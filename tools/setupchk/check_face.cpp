@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "config/data_files.h"
-#include "count_words.h"
-#include "errors/quoted_text.h"
+#include "errors/counted.h"
+#include "errors/escape.h"
 #include "files/text_reader.h"
 #include "record/setup_where.h"
 
@@ -17,7 +17,7 @@ constexpr char kCr = '\r';
 constexpr char kCtrlZ = 26;
 
 std::string FileName(const std::string& host_path) {
-  return ShownName(std::filesystem::path(host_path).filename().string());
+  return Escape(std::filesystem::path(host_path).filename().string(), EscapeStyle::kName);
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ void CheckFace::FirstLine(std::string_view line, bool too_long) {
   const auto line_feeds = static_cast<std::int64_t>(std::count(line.begin(), line.end(), '\n'));
   facts_.unix_line_ends = line_feeds != 0 && !has_cr_;
   if (facts_.unix_line_ends) {
-    std::string warning =
-        ShownName(name_) + ": warning: Unix line ends (LF alone, no CR): a run reads ";
+    std::string warning = Escape(name_, EscapeStyle::kName) +
+                          ": warning: Unix line ends (LF alone, no CR): a run reads ";
     if (too_long) {
       warning += "the whole file as one line, and its first " +
                  Counted(line_feeds, "line", "lines") + " already make that line longer than " +
@@ -109,7 +109,7 @@ void CheckFace::StageWarning(std::string line) {
 void CheckFace::StageError(const RunError& error) {
   ++errors_;
   const std::string line = DiagnosticLine(error);
-  Note(line.empty() ? ShownName(name_) + ": " + ErrorWords(error.number()) : line);
+  Note(line.empty() ? Escape(name_, EscapeStyle::kName) + ": " + ErrorWords(error.number()) : line);
 }
 
 void CheckFace::SayStageFindings() {
@@ -121,8 +121,8 @@ void CheckFace::EndOfData() {
   const std::optional<std::int64_t> at = ctrl_z_at_;
   const std::optional<std::int64_t> file_size = setup_file_size_;
   if (!read_whole_ || !at || (file_size && *at + 1 >= *file_size)) return;
-  std::string warning = ShownName(name_) + ": warning: a Ctrl-Z (byte " + std::to_string(*at + 1) +
-                        " of the file) ends the data: ";
+  std::string warning = Escape(name_, EscapeStyle::kName) + ": warning: a Ctrl-Z (byte " +
+                        std::to_string(*at + 1) + " of the file) ends the data: ";
   warning += file_size ? "the " + Counted(*file_size - *at - 1, "byte", "bytes") + " after it are"
                        : "what follows it is";
   warning += " never read, and line " + std::to_string(lines_read_) + " is the last a run reads";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "count_words.h"
+#include "errors/counted.h"
 #include "record/numeric_value.h"
 #include "record/setup_line.h"
 #include "record/setup_where.h"

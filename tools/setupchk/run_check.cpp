@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "check_face.h"
-#include "count_words.h"
 #include "engine/run_engine.h"
-#include "errors/quoted_text.h"
+#include "errors/counted.h"
+#include "errors/escape.h"
 #include "files/numbered_files.h"
 #include "given_config.h"
 #include "name_suggestion.h"
@@ -22,7 +22,9 @@ constexpr std::string_view kStageWords[] = {
 
 std::string_view StageWords(RunStage stage) { return kStageWords[static_cast<int>(stage)]; }
 
-std::string Directory(const std::string& path) { return ShownName(path.empty() ? "/" : path); }
+std::string Directory(const std::string& path) {
+  return Escape(path.empty() ? "/" : path, EscapeStyle::kName);
+}
 
 // Where the run stopped, and with what.
 struct Stop {
@@ -59,12 +61,13 @@ class RunCheck {
   bool GivenConfigRead(RunInputs& inputs) {
     const GivenConfig given = ReadGivenConfig(*options_.config);
     if (!given.failure.empty()) {
-      sinks_.trouble(ShownName(*options_.config) + ": " + given.failure);
+      sinks_.trouble(Escape(*options_.config, EscapeStyle::kName) + ": " + given.failure);
       return false;
     }
     if (given.length < kConfigRecordLength) {
-      face_.Note(ShownName(*options_.config) + ": note: " + std::to_string(given.length) +
-                 " of the record's " + std::to_string(kConfigRecordLength) +
+      face_.Note(Escape(*options_.config, EscapeStyle::kName) +
+                 ": note: " + std::to_string(given.length) + " of the record's " +
+                 std::to_string(kConfigRecordLength) +
                  " bytes; a run reads the rest as zero bytes");
     }
     inputs.config = given.record;
@@ -84,8 +87,10 @@ class RunCheck {
     if (error.number() != error::kBadFileName || face_.stage() != RunStage::kOpeningSetupFile)
       return;
     if (const std::optional<std::string> suggestion = SuggestedName(name_)) {
-      face_.Note(ShownName(name_) + ": note: the prompt takes 8.3 names only; named " +
-                 ShownName(*suggestion) + " (rename or copy the file), it would be taken");
+      face_.Note(Escape(name_, EscapeStyle::kName) +
+                 ": note: the prompt takes 8.3 names only; named " +
+                 Escape(*suggestion, EscapeStyle::kName) +
+                 " (rename or copy the file), it would be taken");
     }
   }
 
@@ -106,7 +111,7 @@ class RunCheck {
   }
 
   int Outcome() {
-    const std::string shown = ShownName(name_);
+    const std::string shown = Escape(name_, EscapeStyle::kName);
     if (missing_in_) {
       sinks_.report(shown + ": not found in " + Directory(*missing_in_) +
                     ": a run would start the main program at once, converting nothing");
@@ -141,7 +146,7 @@ class RunCheck {
 int CheckRun(const CheckOptions& options, const CheckSinks& sinks) {
   const std::optional<std::string> typed = TypedAtPrompt(options.setup_file);
   if (!typed) {
-    sinks.report(ShownName(options.setup_file) +
+    sinks.report(Escape(options.setup_file, EscapeStyle::kName) +
                  ": a run would be broken off at the prompt (Ctrl+C), converting nothing");
     return kCheckRunWouldStop;
   }
