@@ -50,7 +50,7 @@ void RunEngine::ReadConfiguration() {
 
 void RunEngine::OpenSetupFile() {
   if (inputs_.setup_descriptor)
-    files_.OpenTextDescriptor(*inputs_.setup_descriptor, kSetupFile);
+    files_.OpenTextDescriptor({.fd = *inputs_.setup_descriptor}, kSetupFile);
   else
     files_.OpenFile(setup_file_name_, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);
 }

@@ -62,6 +62,11 @@ struct OpenFileEntry {
 // that what a run wrote before an error is on the disk before the error is
 // shown. The close cannot report a failure: an error is already on its way,
 // or the run has synced and reported before it closes.
+// The host path an error names: a stand-in's is the file a run would have created.
+inline std::string PathOf(const OpenFileEntry& entry) {
+  return entry.stand_in_path.empty() ? HostPathOf(entry.fd.get()) : entry.stand_in_path;
+}
+
 inline void Close(std::unique_ptr<OpenFileEntry>& entry) {
   if (entry && entry->unsynced) SyncData(entry->fd.get());
   entry.reset();

@@ -11,6 +11,7 @@ namespace setupcnv {
 using file_table::Close;
 using file_table::kDefaultRecordLength;
 using file_table::kLongestRecord;
+using file_table::PathOf;
 
 FileTable::FileTable(FileEffects effects) : impl_(std::make_unique<Impl>(effects)) {}
 
@@ -69,8 +70,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
 std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   struct stat status;
-  if (fstat(entry.fd.get(), &status) != 0)
-    RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
+  if (fstat(entry.fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kRead, PathOf(entry));
   return entry.stand_in_path.empty() ? status.st_size : 0;
 }
 
@@ -81,14 +81,12 @@ bool FileTable::IsRegularFile(int number) {
          S_ISREG(status.st_mode);
 }
 
-std::string FileTable::HostPath(int number) {
-  OpenFileEntry& entry = impl_->OpenEntry(number);
-  return entry.stand_in_path.empty() ? HostPathOf(entry.fd.get()) : entry.stand_in_path;
-}
+std::string FileTable::HostPath(int number) { return PathOf(impl_->OpenEntry(number)); }
 
 bool FileTable::WasCreated(int number) { return impl_->OpenEntry(number).created; }
 
-void FileTable::OpenTextDescriptor(int fd, int number) {
+void FileTable::OpenTextDescriptor(HostDescriptor descriptor, int number) {
+  const int fd = descriptor.fd;
   if (number < 1 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -124,7 +122,7 @@ void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   if (!entry.unsynced) return;
   if (int failure = SyncData(entry.fd.get()); failure != 0)
-    RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
+    RaiseHostError(failure, HostCall::kWrite, PathOf(entry));
   entry.unsynced = false;
   entry.write_back_from = -1;
 }

@@ -41,9 +41,12 @@ class FileTable {
   // Whether open file `number` was missing until its open created it (held
   // back: whether a run would have created it).
   bool WasCreated(int number);
-  // Opens a copy of descriptor `fd` (standard input, say) for text input as
-  // file `number`, read as a named file would be.
-  void OpenTextDescriptor(int fd, int number);
+  // Opens a copy of `descriptor` (standard input, say) for text input as file
+  // `number`, read as a named file would be.
+  struct HostDescriptor {
+    int fd;
+  };
+  void OpenTextDescriptor(HostDescriptor descriptor, int number);
   void ReadLine(int number, std::string& target);
   bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.

@@ -5,6 +5,7 @@
 namespace setupcnv {
 
 using file_table::Close;
+using file_table::PathOf;
 
 void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
   const Transfer transfer =
@@ -18,7 +19,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       entry.position_known = false;
-      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
+      RaiseHostError(errno, HostCall::kRead, PathOf(entry));
     }
     if (count == 0) break;
     got += static_cast<int>(count);
@@ -33,7 +34,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.writable) {
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
+    ErrorContext context = HostContext(PathOf(entry), 0);
     context.reason = "open for reading only";
     RaiseError(entry.write_refusal, std::move(context));
   }
@@ -58,7 +59,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
     entry.position_known = false;
     int failure =
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
+    ErrorContext context = HostContext(PathOf(entry), reason);
     // A short write closes the file before it is reported; what was written stays.
     if (failure == error::kDiskFull) Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));

@@ -1,5 +1,8 @@
 #include "run_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -26,6 +29,27 @@ std::string Directory(const std::string& path) {
   return Escape(path.empty() ? "/" : path, EscapeStyle::kName);
 }
 
+// The descriptors the screen run holds before it opens a file: its signals'
+// wake-up pipe, and the terminal when there is one. Held here, they make a
+// full descriptor table fail the same open as it fails a run.
+class ScreenDescriptors {
+ public:
+  ScreenDescriptors() {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    terminal_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~ScreenDescriptors() {
+    for (const int fd : {wake_[0], wake_[1], terminal_})
+      if (fd >= 0) close(fd);
+  }
+  ScreenDescriptors(const ScreenDescriptors&) = delete;
+  ScreenDescriptors& operator=(const ScreenDescriptors&) = delete;
+
+ private:
+  int wake_[2] = {-1, -1};
+  int terminal_ = -1;
+};
+
 // Where the run stopped, and with what.
 struct Stop {
   RunError error;
@@ -44,6 +68,7 @@ class RunCheck {
     RunInputs inputs;
     if (options_.config && !GivenConfigRead(inputs)) return kCheckTrouble;
     inputs.setup_descriptor = options_.setup_descriptor;
+    const ScreenDescriptors screen;
     FileTable files(FileEffects::kHoldBack);
     files.SetTextWatch(
         [&](const std::uint8_t* bytes, std::size_t count) { face_.Watch(bytes, count); });
@@ -53,6 +78,8 @@ class RunCheck {
     } catch (const RunError& error) {
       Stopped(error);
     }
+    // As the error trap does before the hand-off.
+    files.CloseFiles();
     if (face_.stage() == RunStage::kLines) face_.EndOfData();
     return HandOff();
   }
