@@ -1,5 +1,6 @@
-// setupchk against the program itself (see differential.h) with setup files
-// made at random.
+// setupchk against the program itself (see differential.h) in workspaces made
+// at random: the configuration, the data directory and its files, the typed
+// name, the setup file's kind and its lines.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "e2e/workspace.h"
+#include "tools/beside.h"
 #include "tools/differential.h"
 
 namespace setupcnv::testing {
@@ -59,6 +61,111 @@ TEST(SetupchkOutcomeTest, ForeseesRunsOfRandomSetupFiles) {
     workspace.WriteStandIn();
     workspace.Write("SETUP.TXT", setup);
     ExpectSetupchkForesees(workspace, {});
+  }
+}
+
+template <typename T>
+const T& Pick(std::mt19937& random, const std::vector<T>& choices) {
+  return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
+}
+
+// A workspace made at random, and what it is made of, for the failure's message.
+struct RandomWorkspace {
+  Workspace workspace;
+  std::string made_of;
+  std::string race_setup = "racesetu.fil";  // in the data directory the run uses
+  Differential how;
+};
+
+void RandomConfiguration(std::mt19937& random, RandomWorkspace& r) {
+  const std::vector<std::string> kinds = {"here",           "here",    "below",
+                                          "below, missing", "missing", "cut short"};
+  const std::string& kind = Pick(random, kinds);
+  r.made_of += "data directory " + kind;
+  const Workspace& w = r.workspace;
+  if (kind == "here") w.WriteConfig("", "");
+  if (kind.starts_with("below")) {
+    w.WriteConfig("DATA\\", "");
+    r.race_setup = "DATA/racesetu.fil";
+    if (kind == "below") w.MakeDirectory("DATA");
+  }
+  if (kind == "cut short") w.Write("fwconfig.sys", ConfigBytes("", "").substr(0, 10));
+}
+
+// Each data file absent, empty, holding records with a torn tail, read-only,
+// a directory in the way or a link into a missing directory.
+void RandomDataFiles(std::mt19937& random, RandomWorkspace& r) {
+  const std::string directory = fs::path(r.race_setup).parent_path();
+  if (!directory.empty() && !r.workspace.Exists(directory)) return;
+  const std::vector<std::string> kinds = {
+      "absent", "absent", "empty", "records", "read-only", "a directory", "a link into nowhere"};
+  for (const char* name : {"raceline.fil", "names.idx", "racesetu.fil"}) {
+    const std::string& kind = Pick(random, kinds);
+    r.made_of += std::string(", ") + name + " " + kind;
+    const std::string path = (directory.empty() ? "" : directory + "/") + name;
+    if (kind == "a directory") r.workspace.MakeDirectory(path);
+    if (kind == "a link into nowhere") fs::create_symlink("nodir/x", r.workspace.HostPath(path));
+    if (kind == "absent" || kind == "a directory" || kind == "a link into nowhere") continue;
+    std::string bytes;
+    if (kind != "empty") {
+      bytes.assign(std::uniform_int_distribution<std::size_t>(0, 4)(random) * kRecordLength +
+                       std::uniform_int_distribution<std::size_t>(0, kRecordLength - 1)(random),
+                   'r');
+    }
+    r.workspace.Write(path, bytes);
+    if (kind == "read-only") chmod(r.workspace.HostPath(path).c_str(), 0444);
+  }
+}
+
+// SETUP.TXT regular, a FIFO whose writer comes late, missing or a directory.
+void RandomSetupFileKind(std::mt19937& random, RandomWorkspace& r) {
+  const std::vector<std::string> kinds = {"regular", "regular", "a FIFO", "missing", "a directory"};
+  const std::string& kind = Pick(random, kinds);
+  r.made_of += ", SETUP.TXT " + kind;
+  const std::string text = RandomSetupFile(random);
+  const std::string path = r.workspace.HostPath("SETUP.TXT");
+  if (kind == "regular") r.workspace.Write("SETUP.TXT", text);
+  if (kind == "a directory") r.workspace.MakeDirectory("SETUP.TXT");
+  if (kind == "a FIFO") {
+    mkfifo(path.c_str(), 0644);
+    r.how.beside = [path, text](const Workspace&) { return StartLateWriter(path, text); };
+  }
+}
+
+void RandomTypedName(std::mt19937& random, RandomWorkspace& r) {
+  const std::vector<std::string> names = {"",
+                                          "",
+                                          "SETUP.TXT",
+                                          "setup.txt",
+                                          "  SETUP.TXT",
+                                          "raceline.fil",
+                                          "NOSUCH.TXT",
+                                          "DATA\\SETUP.TXT",
+                                          "setup.txt.old"};
+  r.how.typed = Pick(random, names);
+  r.made_of += ", typed '" + r.how.typed + "'";
+}
+
+// Half the workspaces are run by a user whom permission bits bind, where one can be had.
+void RandomUser(std::mt19937& random, RandomWorkspace& r) {
+  static const bool kCanBeUnprivileged = !UnprivilegedUnavailable();
+  r.how.conditions.unprivileged =
+      kCanBeUnprivileged && std::uniform_int_distribution<int>(0, 1)(random) == 1;
+  r.made_of += r.how.conditions.unprivileged ? ", as a user" : ", as this test's user";
+}
+
+TEST(SetupchkOutcomeTest, ForeseesRunsInRandomWorkspaces) {
+  std::mt19937 random(20261222);
+  for (int i = 0; i < 80; ++i) {
+    RandomWorkspace r;
+    r.workspace.WriteStandIn();
+    RandomConfiguration(random, r);
+    RandomDataFiles(random, r);
+    RandomSetupFileKind(random, r);
+    RandomTypedName(random, r);
+    RandomUser(random, r);
+    SCOPED_TRACE("workspace " + std::to_string(i) + ": " + r.made_of);
+    ExpectSetupchkForesees(r.workspace, r.how, r.race_setup);
   }
 }
 
