@@ -36,6 +36,13 @@ namespace fs = std::filesystem;
 // Why the case cannot be made here, or nothing.
 using Skip = std::optional<std::string>;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The programs under test are built with the sanitizers too.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct DisagreementCase {
   const char* name;
   std::function<Skip(const Workspace&)> prepare;
@@ -204,6 +211,11 @@ const DisagreementCase kCases[] = {
        // sh moves a script's descriptor above 9, which the limit refuses; perl
        // (perl-base, on every Debian) reads it where it is.
        w.Write("flngwrks", "#!/usr/bin/perl\nexit 42;\n");
+       if (kSanitized) {
+         return Skip(
+             "the sanitizers' own checks need descriptors of their own, and report a "
+             "false fault when the limit leaves none");
+       }
        return Skip();
      },
      Under({.open_files = 6})},
