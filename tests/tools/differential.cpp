@@ -28,15 +28,17 @@ using Clock = std::chrono::steady_clock;
 
 // Every entry under the workspace as one line of what can change: its kind,
 // mode, size, modification time, link target and a hash of what it holds. A
-// FIFO is never opened: that would meet its writer.
+// FIFO is never opened (that would meet its writer), and its time is left out:
+// a writer beside setupchk sets it when setupchk reads, as a run would.
 std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
   std::map<std::string, std::string> tree;
   const auto describe = [&](const std::string& path, const std::string& name) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return;
     std::ostringstream line;
-    line << std::oct << status.st_mode << std::dec << " " << status.st_size << " bytes, modified "
-         << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+    line << std::oct << status.st_mode << std::dec << " " << status.st_size << " bytes";
+    if (!S_ISFIFO(status.st_mode))
+      line << ", modified " << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
     if (S_ISREG(status.st_mode)) line << ", hash " << std::hash<std::string>{}(ReadFile(path));
     if (S_ISLNK(status.st_mode)) line << " -> " << fs::read_symlink(path).string();
     tree[name] = line.str();
@@ -130,7 +132,9 @@ CheckerRun RunChecker(const Workspace& workspace, const Differential& how) {
   return run;
 }
 
-// What setupchk's summary, its last line, says a run would do.
+// What setupchk's summary, its last line, says a run would do. A run that would
+// end itself instead of handing off to the main program is said with its
+// "exit code N".
 Outcome ForeseenOutcome(const std::string& out) {
   const std::size_t last = out.rfind('\n', out.size() < 2 ? 0 : out.size() - 2);
   const std::string summary = last == std::string::npos ? out : out.substr(last + 1);
