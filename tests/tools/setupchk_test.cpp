@@ -259,8 +259,8 @@ TEST_F(SetupchkTest, ForeseesTheDataFilesThePromptAndTheHandOff) {
       {"no main program to hand off to", [&] { fs::remove(dir_.HostPath("flngwrks")); }, "",
        dir_.HostPath("FLNGWRKS.EXE") +
            ": error 53 File not found (No such file or directory)\n"
-           "SETUP.TXT: a run would append 1 record, then stop at the hand-off with error 53 File "
-           "not found; 1 line read, 1 error, 0 warnings\n",
+           "SETUP.TXT: a run would append 1 record, and end with exit code 255 instead of "
+           "starting the main program; 1 line read, 1 error, 0 warnings\n",
        1},
       {"a Tab typed at the prompt", [&] { dir_.Write("A       .TXT", Dos({Line(" 1")})); },
        "'A\t.TXT'",

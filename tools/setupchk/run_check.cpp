@@ -14,6 +14,7 @@
 #include "files/numbered_files.h"
 #include "given_config.h"
 #include "name_suggestion.h"
+#include "process/process_end.h"
 #include "typed_name.h"
 
 namespace setupcnv {
@@ -122,15 +123,25 @@ class RunCheck {
   }
 
   // A run hands off however it ended: its checks of the main program come last.
+  // A failing hand-off is tried once more after the error screen, and its
+  // second failure ends the process; a missing program shows no screen.
   int HandOff() {
     try {
       CheckMainProgram();
     } catch (const RunError& error) {
       face_.StageError(error);
-      if (!stop_) stop_ = Stop{error, RunStage::kHandOff};
+      hand_off_fails_ = true;
+      if (!stop_ && error.number() != error::kFileNotFound) stop_ = Stop{error, RunStage::kHandOff};
     }
     face_.SayStageFindings();
     return Outcome();
+  }
+
+  // What the summary adds when the main program cannot be started.
+  std::string FatalEnd() const {
+    if (!hand_off_fails_) return "";
+    return ", and end with exit code " + std::to_string(kFatalExitCode) +
+           " instead of starting the main program";
   }
 
   void Say(const std::string& line) {
@@ -141,8 +152,9 @@ class RunCheck {
     const std::string shown = Escape(name_, EscapeStyle::kName);
     if (missing_in_) {
       sinks_.report(shown + ": not found in " + Directory(*missing_in_) +
-                    ": a run would start the main program at once, converting nothing");
-      return kCheckTrouble;
+                    ": a run would start the main program at once, converting nothing" +
+                    FatalEnd());
+      return hand_off_fails_ ? kCheckRunWouldStop : kCheckTrouble;
     }
     std::string line =
         shown + ": a run would append " + Counted(face_.records(), "record", "records");
@@ -152,11 +164,12 @@ class RunCheck {
       if (stop_->stage == RunStage::kLines) line += " " + std::to_string(face_.stop_line());
       line += " with " + ErrorWords(stop_->error.number());
     }
+    line += FatalEnd();
     line += "; " + Counted(face_.lines_read(), "line", "lines") + " read, " +
             Counted(face_.errors(), "error", "errors") + ", " +
             Counted(face_.warnings(), "warning", "warnings");
     sinks_.report(line);
-    if (stop_) return kCheckRunWouldStop;
+    if (stop_ || hand_off_fails_) return kCheckRunWouldStop;
     return options_.strict && face_.warnings() != 0 ? kCheckRunWouldStop : kCheckClean;
   }
 
@@ -166,6 +179,7 @@ class RunCheck {
   CheckFace face_;
   std::optional<Stop> stop_;
   std::optional<std::string> missing_in_;
+  bool hand_off_fails_ = false;
 };
 
 }  // namespace
