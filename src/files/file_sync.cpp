@@ -52,13 +52,14 @@ void RaiseSyncFailure(int errno_value, const std::string& path) {
   RaiseError(HostErrorNumber(errno_value, HostCall::kWrite), std::move(context));
 }
 
-void HeldSyncFailure::Hold(int failure, int fd) {
+void DeferredSyncs::Sync(int fd) {
+  const int failure = SyncData(fd);
   if (failure == 0 || errno_value_ != 0) return;
   errno_value_ = failure;
   path_ = HostPathOf(fd);
 }
 
-void HeldSyncFailure::RaiseIfHeld() {
+void DeferredSyncs::RaiseFailure() {
   if (errno_value_ == 0) return;
   RaiseSyncFailure(std::exchange(errno_value_, 0), path_);
 }

@@ -19,15 +19,13 @@ int SyncData(int fd);
 // (57, 61, ...), saying that what was written may not be on the disk.
 [[noreturn]] void RaiseSyncFailure(int errno_value, const std::string& path);
 
-// A failed sync that could not be raised when it happened (an error was
-// already on its way), kept until it can: the first one, since it is the one
-// whose writes were lost first.
-class HeldSyncFailure {
+// Syncs made where no error can be raised (an error may be on its way): a
+// failure is kept until it can be, the first one, whose writes were lost first.
+class DeferredSyncs {
  public:
-  // `failure` is SyncData's answer for open descriptor `fd`.
-  void Hold(int failure, int fd);
-  // Raises the held failure, once.
-  void RaiseIfHeld();
+  void Sync(int fd);  // SyncData, keeping a failure
+  // Raises the failure kept, once.
+  void RaiseFailure();
 
  private:
   int errno_value_ = 0;

@@ -70,14 +70,13 @@ struct FileTable::Impl {
   std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
   std::function<void()> before_wait;
   std::function<void()> keep_answering;
-  HeldSyncFailure held_sync_failure;
+  DeferredSyncs deferred_syncs;
 
   // Records not yet synced are synced first, so that what a run wrote before an
   // error is on the disk before the error is shown. An error may be on its way,
   // so a failed sync is held for the next CloseFiles to raise.
   void Close(std::unique_ptr<OpenFileEntry>& entry) {
-    if (entry && entry->unsynced)
-      held_sync_failure.Hold(SyncData(entry->fd.get()), entry->fd.get());
+    if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
     entry.reset();
   }
 
@@ -266,7 +265,7 @@ void FileTable::CloseFiles(std::initializer_list<int> numbers) {
     for (int number : numbers)
       if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
   }
-  impl_->held_sync_failure.RaiseIfHeld();
+  impl_->deferred_syncs.RaiseFailure();
 }
 
 void FileTable::CloseFileOnError(int number) {

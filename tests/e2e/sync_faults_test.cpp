@@ -66,10 +66,9 @@ TEST_F(SyncFaultsTest, AFailedSyncIsReportedAfterTheErrorItFollowsOrInItsPlace) 
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     EXPECT_NE(outcome.err.find(ErrorLine(c.trap_error)), std::string::npos) << outcome.err;
     if (c.fatal_text != nullptr) {
-      EXPECT_NE(outcome.out.find(std::string("\r\n") + c.fatal_text +
-                                 " in line No line number in module SETUPCNV at address "),
-                std::string::npos)
-          << outcome.out;
+      std::string report = "\r\n";
+      report.append(c.fatal_text).append(" in line No line number in module SETUPCNV at address ");
+      EXPECT_NE(outcome.out.find(report), std::string::npos) << outcome.out;
     } else {
       EXPECT_EQ(outcome.out, "");
     }
@@ -94,8 +93,11 @@ TEST_F(SyncFaultsTest, AFailedSyncIsReportedAfterTheErrorItFollowsOrInItsPlace) 
 TEST_F(SyncFaultsTest, OnTheScreenTheFatalReportStandsUnderTheErrorLine) {
   workspace_.Write("SETUP.TXT", SetupOf(2, true));
   std::string command = "env";
-  for (const auto& [name, value] : SyncFaultsEnvironment("EIO"))
-    command += " " + ShellQuote(name + "=" + value);
+  for (const auto& [name, value] : SyncFaultsEnvironment("EIO")) {
+    std::string assignment = name;
+    assignment.append("=").append(value);
+    command.append(" ").append(ShellQuote(assignment));
+  }
   auto tmux = StartIn(workspace_, command + " " + SetupcnvCommand());
   WaitForPrompt(*tmux);
   tmux->SendKeys({"Enter"});

@@ -6,7 +6,6 @@
 // Anything else, or no SYNC_FAULTS, leaves the syncs alone.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,6 +42,8 @@ int Real(const char* name, int fd) {
 
 }  // namespace
 
+// The shim stands in for libc's own calls, so it takes their names.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int fdatasync(int fd) {
   if (NoOp()) return 0;
   if (const int failure = FailingErrno(); failure != 0) {
@@ -52,6 +53,7 @@ extern "C" int fdatasync(int fd) {
   return Real("fdatasync", fd);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int fsync(int fd) {
   if (NoOp()) return 0;
   return Real("fsync", fd);
