@@ -100,10 +100,11 @@ class CrashStateTest : public ::testing::Test {
     const EnvironmentList environment = SyncFaultsEnvironment(sync_fault);
     options.in_child = [&] {
       ExportEnvironment(environment);
-      std::vector<std::string> arguments{strace_};
-      for (const std::string& argument : TraceArguments(trace)) arguments.push_back(argument);
+      std::vector<std::string> arguments = TraceArguments(trace);
+      arguments.insert(arguments.begin(), strace_);
       arguments.push_back(BinaryPath("setupcnv"));
       std::vector<char*> argv;
+      argv.reserve(arguments.size() + 1);
       for (std::string& argument : arguments) argv.push_back(argument.data());
       argv.push_back(nullptr);
       execv(strace_.c_str(), argv.data());

@@ -76,6 +76,12 @@ class Explorer {
       }
     }
     Apply(written_, write, write.bytes.size());
+    // A cut in the middle of the run too, each time the writes reach a new block.
+    const std::size_t end_block =
+        (static_cast<std::size_t>(write.offset) + write.bytes.size()) / kBlock;
+    if (model_ == CrashModel::kBlockSubset && end_block != last_end_block_)
+      BlockStates("after the write at " + std::to_string(write.offset));
+    last_end_block_ = end_block;
     if (model_ == CrashModel::kOrderedPrefix)
       Add("after the write at " + std::to_string(write.offset), written_);
   }
@@ -158,6 +164,7 @@ class Explorer {
   std::vector<CrashState> unsettled_;
   std::vector<CrashState> states_;
   std::size_t promised_ = 0;
+  std::size_t last_end_block_ = 0;
   bool created_ = false;
   bool exists_durably_;
 };

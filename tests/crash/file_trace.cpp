@@ -195,17 +195,12 @@ bool IsSyncPoint(const FileEvent& event, const std::string& path) {
 }
 
 std::vector<std::string> TraceArguments(const std::string& trace_file) {
-  return {"-f",
-          "-qq",
-          "-y",
-          "-xx",
-          "-s",
-          "16777216",
-          "-o",
-          trace_file,
-          "-e",
-          "trace=openat,open,creat,read,write,writev,pwrite64,pwritev,lseek,ftruncate,fallocate,"
-          "fsync,fdatasync,fcntl,close,unlink,unlinkat,rename,renameat,renameat2,execve"};
+  // Every call that moves a position, changes a file or a name, syncs, locks or hands off.
+  static const std::string kCalls =
+      std::string("trace=openat,open,creat,read,write,writev,pwrite64,pwritev,lseek,ftruncate,") +
+      "fallocate,fsync,fdatasync,fcntl,close,unlink,unlinkat,rename,renameat,renameat2,execve";
+  // Whole buffers (-s) as hex (-xx), descriptors with their paths (-y).
+  return {"-f", "-qq", "-y", "-xx", "-s", "16777216", "-o", trace_file, "-e", kCalls};
 }
 
 std::vector<FileEvent> ParseFileTrace(const std::string& trace) {
