@@ -1,7 +1,6 @@
 #include "crash/crash_states.h"
 
 #include <algorithm>
-#include <map>
 #include <random>
 #include <set>
 
