@@ -16,6 +16,7 @@
 
 #include "errors/run_error.h"
 #include "files/dos_name.h"
+#include "files/file_sync.h"
 #include "files/held_back.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
@@ -58,18 +59,9 @@ struct OpenFileEntry {
   std::unique_ptr<TextReader> text;  // text input only
 };
 
-// A file that closes with records not yet synced has them synced first, so
-// that what a run wrote before an error is on the disk before the error is
-// shown. The close cannot report a failure: an error is already on its way,
-// or the run has synced and reported before it closes.
 // The host path an error names: a stand-in's is the file a run would have created.
 inline std::string PathOf(const OpenFileEntry& entry) {
   return entry.stand_in_path.empty() ? HostPathOf(entry.fd.get()) : entry.stand_in_path;
-}
-
-inline void Close(std::unique_ptr<OpenFileEntry>& entry) {
-  if (entry && entry->unsynced) SyncData(entry->fd.get());
-  entry.reset();
 }
 
 // What a record transfer asks for, named at the call: three numbers in a row.
@@ -100,6 +92,7 @@ struct FileTable::Impl {
 
   const FileEffects effects;
   std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
+  DeferredSyncs deferred_syncs;
   std::function<void()> before_wait;
   std::function<void()> keep_answering;
   std::function<void(const std::uint8_t*, std::size_t)> text_watch;
@@ -112,6 +105,14 @@ struct FileTable::Impl {
   std::vector<Created> stand_ins;
 
   bool held_back() const { return effects == FileEffects::kHoldBack; }
+
+  // Records not yet synced are synced first, so that what a run wrote before an
+  // error is on the disk before the error is shown. An error may be on its way,
+  // so a failed sync is held for the next CloseFiles to raise.
+  void Close(std::unique_ptr<OpenFileEntry>& entry) {
+    if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
+    entry.reset();
+  }
 
   const Created* StandInFor(const std::string& path) const {
     // The look-up matches a name in any letter case, so it would have found the created file.

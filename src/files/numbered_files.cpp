@@ -8,14 +8,16 @@
 
 namespace setupcnv {
 
-using file_table::Close;
 using file_table::kDefaultRecordLength;
 using file_table::kLongestRecord;
 using file_table::PathOf;
 
 FileTable::FileTable(FileEffects effects) : impl_(std::make_unique<Impl>(effects)) {}
 
-FileTable::~FileTable() { CloseFiles(); }
+FileTable::~FileTable() {
+  // Nobody is left to tell of a failed sync here: the runs end through CloseFiles.
+  for (auto& entry : impl_->entries) impl_->Close(entry);
+}
 
 // The arguments come in the order of the suite's own file statements, which callers copy.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
@@ -111,20 +113,26 @@ bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (auto& entry : impl_->entries) Close(entry);
-    return;
+    for (auto& entry : impl_->entries) impl_->Close(entry);
+  } else {
+    for (int number : numbers)
+      if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
   }
-  for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) Close(impl_->entries[number]);
+  impl_->deferred_syncs.RaiseFailure();
+}
+
+void FileTable::CloseFileOnError(int number) {
+  if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
 }
 
 void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   if (!entry.unsynced) return;
-  if (int failure = SyncData(entry.fd.get()); failure != 0)
-    RaiseHostError(failure, HostCall::kWrite, PathOf(entry));
+  const int failure = SyncData(entry.fd.get());
+  // Reported once: the kernel has given up on these writes, so a second sync would succeed.
   entry.unsynced = false;
   entry.write_back_from = -1;
+  if (failure != 0) RaiseSyncFailure(failure, PathOf(entry));
 }
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {

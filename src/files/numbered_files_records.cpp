@@ -4,7 +4,6 @@
 
 namespace setupcnv {
 
-using file_table::Close;
 using file_table::PathOf;
 
 void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
@@ -61,7 +60,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
     ErrorContext context = HostContext(PathOf(entry), reason);
     // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) Close(impl_->entries[number]);
+    if (failure == error::kDiskFull) impl_->Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
   Impl::Transferred(transfer, length);

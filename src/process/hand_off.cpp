@@ -40,9 +40,10 @@ constexpr int kNoMemoryExitCode = 8;
 void HandOff(Process& process, std::string_view name) {
   const std::string path = FindRunnableProgram(name);
 
+  // A sync that fails as the files close is still an ordinary error: nothing has changed yet.
+  process.files.CloseFiles();
   // The point of no return. The release puts back the terminal and the signal
   // state the program was started with, both of which exec keeps.
-  process.files.CloseFiles();
   const bool headless = !process.device.has_display();
   process.device.Release(ConsoleDevice::ReleaseMode::kHandOff);
   std::string program_name = path;
