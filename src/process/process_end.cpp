@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "process/stderr_lines.h"
+
 namespace setupcnv {
 namespace {
 
@@ -35,6 +37,7 @@ void KeyPrompt(Process& process) {
 
 [[noreturn]] void Exit(Process& process, int code) {
   process.device.Release(ConsoleDevice::ReleaseMode::kExit);
+  WriteHeldLines(process, ConsoleDevice::ReleaseMode::kExit);
   std::fflush(stdout);
   std::_Exit(code);
 }

@@ -40,5 +40,5 @@ int main(int /*argc*/, char** argv, char** envp) {
   files.SetBeforeWait([&] { device->Flush(console); });
   files.SetKeepAnswering([&] { device->KeepAnswering(console); });
   Process process{console, *device, files, argv, envp};
-  RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
+  RunUnderErrorTrap(process, [&] { RunSequence(console, files, process.created_config); });
 }
