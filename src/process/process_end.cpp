@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -79,5 +80,12 @@ void BreakEnd(Process& process) {
 }
 
 void KeysExhaustedEnd(Process& process) { Exit(process, kKeysExhaustedExitCode); }
+
+void SignalEnd(int signal) {
+  raise(signal);
+  // raise returns only for a signal blocked or ignored since the start: the
+  // process still ends as a shell reports a death by it.
+  _exit(128 + signal);
+}
 
 }  // namespace setupcnv
