@@ -19,7 +19,7 @@ namespace {
 struct TrapState {
   std::int16_t error_number = 0;
   std::string diagnostic;  // DiagnosticLine of the error
-  std::string not_found;   // for error 53, NotFoundLine of the error
+  std::string not_found;   // for error::kFileNotFound, NotFoundLine of the error
 };
 
 constexpr std::string_view kErrorLead = "Error ";
