@@ -60,13 +60,8 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
 // in a directory that is no suite's: the last line says so in plain words.
 [[noreturn]] void FatalEndOfTrap(Process& process, const RunError& error) {
   TellOnStandardError(process, DiagnosticLine(error));
-  if (error.number() == error::kFileNotFound && !process.created_config.empty()) {
-    const std::string_view config = process.created_config;
-    const std::size_t slash = config.rfind('/');
-    const std::string_view directory =
-        slash == std::string_view::npos ? "." : config.substr(0, slash == 0 ? 1 : slash);
-    TellOnStandardError(process, NoSuiteLine(directory));
-  }
+  if (error.number() == error::kFileNotFound && !process.created_config.empty())
+    TellOnStandardError(process, NoSuiteLine(process.created_config));
   FatalEnd(process, error);
 }
 

@@ -26,9 +26,12 @@ void WriteHeldLines(Process& process, ConsoleDevice::ReleaseMode release) {
   process.held_lines.clear();
 }
 
-std::string NoSuiteLine(std::string_view where) {
+std::string NoSuiteLine(std::string_view created_config) {
+  std::string_view directory = ".";
+  if (const std::size_t slash = created_config.rfind('/'); slash != std::string_view::npos)
+    directory = created_config.substr(0, slash == 0 ? 1 : slash);
   std::string line = "setupcnv: ";
-  line.append(Escape(where, EscapeStyle::kName));
+  line.append(Escape(directory, EscapeStyle::kName));
   line.append(" holds no fwconfig.sys (created empty) and no flngwrks: ");
   line.append("start setupcnv in the suite's directory");
   return line;

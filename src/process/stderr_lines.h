@@ -21,10 +21,11 @@ void TellOnStandardError(Process& process, std::string_view line);
 // over, where it expects the cursor; a log or a pipe gets them.
 void WriteHeldLines(Process& process, ConsoleDevice::ReleaseMode release);
 
-// For a run that created fwconfig.sys and found no main program either: the
-// directory `where` (a host path) is not a suite's, and the line says so:
+// For a run that created fwconfig.sys at `created_config` (a host path) and
+// found no main program either: its directory is not a suite's, and the line
+// says so:
 // "setupcnv: /home/al holds no fwconfig.sys (created empty) and no flngwrks:
 // start setupcnv in the suite's directory".
-std::string NoSuiteLine(std::string_view where);
+std::string NoSuiteLine(std::string_view created_config);
 
 }  // namespace setupcnv
