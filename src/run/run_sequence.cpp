@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/data_dir.h"
 #include "engine/run_engine.h"
 #include "record/setup_line.h"
 #include "screen/window.h"
@@ -80,9 +81,13 @@ void ShowProgress(Console& console, std::string_view line) {
 // The run as the person at the screen sees it: each stage drawn as it comes.
 class ScreenRun final : public RunObserver {
  public:
-  explicit ScreenRun(Console& console) : console_(console) {}
+  ScreenRun(Console& console, std::string& created_config)
+      : console_(console), created_config_(created_config) {}
 
-  void Starting() override { PaintTitleBar(console_); }
+  void Starting() override {
+    PaintTitleBar(console_);
+    if (ConfigFileMissing()) created_config_ = ConfigHostPath();
+  }
   void DataFilesOpened(const RaceSetupFacts& /*race_setup*/) override {
     DrawWindow(console_, window_);
   }
@@ -113,13 +118,14 @@ class ScreenRun final : public RunObserver {
 
  private:
   Console& console_;
+  std::string& created_config_;
   WindowVariables window_ = kPromptWindow;  // the variables the drawing works on
 };
 
 }  // namespace
 
-void RunSequence(Console& console, FileTable& files) {
-  ScreenRun screen(console);
+void RunSequence(Console& console, FileTable& files, std::string& created_config) {
+  ScreenRun screen(console, created_config);
   RunEngine(files, screen).Run();
 }
 
