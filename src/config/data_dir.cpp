@@ -30,7 +30,7 @@ void BuildDataDir(const ConfigRecord& config, std::string& data_dir) {
 }
 
 std::string ConfigHostPath() {
-  std::string path = FindOnHost(kConfigFileName, FileMatch::kLetterCaseOnly).path;
+  std::string path = FindOnHost(ParseHostName(kConfigFileName), FileMatch::kLetterCaseOnly).path;
   return path.empty() ? std::string(kConfigFileName) : path;
 }
 

@@ -113,7 +113,7 @@ void UniqueFd::Reset() {
 UniqueFd OpenTextFile(const HostMatch& match) {
   if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
   if (match.result == HostMatch::kMissingFile)
-    RaiseError(error::kFileNotFound, HostContext(match.path, ENOENT));
+    RaiseError(error::kFileNotFound, NotFoundContext(match));
   UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
   if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(fd, false);

@@ -45,7 +45,10 @@ std::string NotFoundLine(const ErrorContext& context) {
   const std::string_view directory = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
   std::string line = "setupcnv: ";
   line.append(ShownName(path.substr(slash + 1))).append(": not found in ");
-  line.append(ShownName(directory)).append("; nothing converted");
+  line.append(ShownName(directory));
+  if (!context.name_note.empty())
+    line.append(" (").append(EscapedControls(context.name_note)).append(")");
+  line.append("; nothing converted");
   return line;
 }
 

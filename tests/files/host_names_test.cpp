@@ -82,10 +82,77 @@ TEST_F(FindOnHostTest, FindsTheEntryTheRulesChoose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (c.match == kLetterCaseOnly ? " (letter case only) " : " ") + c.why);
-    HostMatch match = FindOnHost(dir_.DosPath(c.name), c.match);
+    HostMatch match = FindOnHost(ParseHostName(dir_.DosPath(c.name)), c.match);
     EXPECT_EQ(ResultName(match.result), ResultName(c.result));
     if (match.result == HostMatch::kMissingDirectory) continue;
     EXPECT_EQ(match.path, dir_.HostPath(c.path));
+  }
+}
+
+// Typed names are code page 437 (é is 0x82, É 0x90); the host holds UTF-8
+// names and, now and then, the very bytes.
+TEST(FindOnHostEncodingTest, FindsANameByItsBytesOrByItsCharactersInTheHostsEncoding) {
+  ScratchDirectory dir;
+  for (const char* file : {"utf8/caf\xC3\xA9.txt", "both/caf\xC3\xA9.txt", "both/caf\x82.txt",
+                           "upper/CAF\x82.TXT", "upper/caf\xC3\xA9.txt",
+                           "long/caf\xC3\xA9"
+                           "beignet",
+                           "R\xC3\xA9union/Inner.txt", "euro/\xE2\x82\xAC.txt"}) {
+    const std::string path = file;
+    dir.MakeDirectory(path.substr(0, path.find('/')));
+    dir.Write(path, "x");
+  }
+  const HostEncoding utf8("C.UTF-8");
+  const HostEncoding c_locale("C");
+  struct Case {
+    std::string name;  // below the scratch directory, in code page 437
+    const HostEncoding& encoding;
+    FileMatch match;
+    HostMatch::Result result;
+    std::string path;  // relative to the scratch directory, for a found or missing file
+    bool unmapped;     // the match says which character had no form
+    std::string why;
+  };
+  constexpr auto kShortFormToo = FileMatch::kShortFormToo;
+  constexpr auto kLetterCaseOnly = FileMatch::kLetterCaseOnly;
+  const Case cases[] = {
+      {"utf8\\caf\x82.txt", utf8, kShortFormToo, HostMatch::kFound, "utf8/caf\xC3\xA9.txt", false,
+       "the characters a user sees"},
+      {"UTF8\\CAF\x82.TXT", utf8, kLetterCaseOnly, HostMatch::kFound, "utf8/caf\xC3\xA9.txt", false,
+       "a-z in any case, for a file the program writes too"},
+      {"utf8\\CAF\x90.TXT", utf8, kShortFormToo, HostMatch::kMissingFile, "utf8/CAF\xC3\x89.TXT",
+       false, "only a-z change case: \xC3\x89 is not \xC3\xA9; a missing file is spelled in UTF-8"},
+      {"utf8\\caf\xC3\xA9.txt", utf8, kShortFormToo, HostMatch::kFound, "utf8/caf\xC3\xA9.txt",
+       false, "the bytes themselves, as a redirected input types them"},
+      {"both\\caf\x82.txt", utf8, kShortFormToo, HostMatch::kFound, "both/caf\x82.txt", false,
+       "a tie goes to the bytes"},
+      {"upper\\caf\x82.txt", utf8, kShortFormToo, HostMatch::kFound, "upper/CAF\x82.TXT", false,
+       "the bytes beat the characters even in the caller's spelling"},
+      {"long\\caf\x82"
+       "beig.net",
+       utf8, kShortFormToo, HostMatch::kFound,
+       "long/caf\xC3\xA9"
+       "beignet",
+       false, "the short form counts characters, not bytes"},
+      {"r\x82union\\inner.txt", utf8, kShortFormToo, HostMatch::kFound, "R\xC3\xA9union/Inner.txt",
+       false, "a directory on the way"},
+      {"euro\\x.txt", utf8, kShortFormToo, HostMatch::kMissingFile, "euro/x.txt", false,
+       "a host name with no code page 437 form is passed over"},
+      {"utf8\\caf\x82.txt", c_locale, kShortFormToo, HostMatch::kMissingFile, "utf8/caf\x82.txt",
+       true, "the C locale: bytes as they are"},
+      {"both\\caf\x82.txt", c_locale, kShortFormToo, HostMatch::kFound, "both/caf\x82.txt", false,
+       "found by its bytes, so nothing to say"},
+      {"nod\x82\\caf\x82.txt", c_locale, kShortFormToo, HostMatch::kMissingDirectory, "", true,
+       "a missing directory says it too"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " in " + c.encoding.codeset() + ": " + c.why);
+    HostName name = ParseHostName(dir.DosPath(c.name));
+    name.encoding = &c.encoding;
+    const HostMatch match = FindOnHost(name, c.match);
+    EXPECT_EQ(ResultName(match.result), ResultName(c.result));
+    if (match.result != HostMatch::kMissingDirectory) EXPECT_EQ(match.path, dir.HostPath(c.path));
+    EXPECT_EQ(!match.unmapped.empty(), c.unmapped) << match.unmapped;
   }
 }
 
@@ -109,7 +176,7 @@ TEST(FindOnHostWorkingDirectoryTest, IsTheWorkingDirectoryItselfNeverALookAlike)
       {".", HostMatch::kFound, working},
   };
   for (const Case& c : cases) {
-    HostMatch match = FindOnHost(ParseDosName(c.name, text), working);
+    HostMatch match = FindOnHost({ParseDosName(c.name, text), working}, FileMatch::kShortFormToo);
     EXPECT_EQ(ResultName(match.result), ResultName(c.result)) << c.name;
     EXPECT_EQ(match.path, c.path) << c.name;
   }

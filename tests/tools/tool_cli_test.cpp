@@ -277,6 +277,7 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
     std::string err;
     int exit_code;
     bool in_named_directory = false;  // run in the directory `name`, with its own fwconfig.sys
+    std::string environment = "";     // assignments before the tool's command
   };
   // The scratch directory's path stands in for {dir}.
   const std::string named_directory = "{dir}/" + shown;
@@ -307,7 +308,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
       {"a data directory not there", "setupchk", "fwconfig.sys", "NOWHERE" + kConfig.substr(7), "",
        "\"" + named_directory + "/fwconfig.sys\" (RootDir \"NOWHERE\", SubDir \"\"): ", "", 1,
        true},
-      // The prompt takes no control byte below 0x80, but a C1 control's byte it does.
+      // The prompt takes no control byte below 0x80, but a C1 control's byte it does: in a
+      // locale whose terminal types it as a byte of its own.
       {"a line's report", "setupchk",
        "\x9B"
        "2J.TXT",
@@ -317,7 +319,7 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "\"\\x9B"
        "2J.TXT\":1: warning: line of 1 column, shorter than 230: the columns it lacks "
        "read as blank, the race number as 0\n",
-       "", 0},
+       "", 0, false, "LC_ALL=C"},
       {"the summary", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT' --quiet",
        quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
                 "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
@@ -339,7 +341,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
       dir.Write(at + c.file, c.bytes);
     }
     const ToolResult result =
-        RunTool(dir, c.tool, c.arguments, {.directory = c.in_named_directory ? name : ""});
+        RunTool(dir, c.tool, c.arguments,
+                {.environment = c.environment, .directory = c.in_named_directory ? name : ""});
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.err, c.err);
     std::string out = c.out;

@@ -48,7 +48,7 @@ void ProbeAccess(RecordFileProbe& probe) {
 }  // namespace
 
 RecordFileProbe ProbeRecordFile(std::string_view name) {
-  const HostMatch match = FindFile(ParseFileName(name), FileMatch::kLetterCaseOnly);
+  const HostMatch match = FindFileToOpen(ParseHostName(name), FileMatch::kLetterCaseOnly);
   RecordFileProbe probe;
   probe.host_path = match.path;
   struct stat status {};

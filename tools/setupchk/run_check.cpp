@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/host_encoding.h"
 #include "config_stage.h"
 #include "errors/quoted_text.h"
 #include "host_input.h"
@@ -36,7 +37,7 @@ class RunCheck {
       : options_(options),
         out_(out),
         name_(options.setup_file.empty() ? std::string(kDefaultSetupFile) : options.setup_file),
-        shown_(ShownName(name_)) {}
+        shown_(ShownName(HostEncoding::OfEnvironment().FromCp437(name_).value_or(name_))) {}
 
   int Check(const ConfigInput& config) {
     ConfigFindings(config);
@@ -63,6 +64,8 @@ class RunCheck {
         missing_in = std::filesystem::path(error.context().host_path).parent_path().string();
       else
         TypedNameError(error);
+      if (const std::string& note = error.context().name_note; !note.empty())
+        Note(shown_ + ": note: " + EscapedControls(note));
     }
     if (input.source) {
       lines_ = CheckSetupLines(
