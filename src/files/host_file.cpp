@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/host_errors.h"
 
 namespace setupcnv {
@@ -74,7 +75,11 @@ std::string DirectoryOf(const std::string& path) {
 // be opened for its sync; the file's own sync is then all there is.
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
-  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
+  if (created.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kCreate),
+               RefusalContext(path, Refused::kCreate, failure));
+  }
   // Through a dangling link the file is made where the link points.
   std::string made = HostPathOf(created.get());
   if (made.empty()) made = path;
@@ -150,7 +155,11 @@ RecordFile OpenRecordFile(const HostMatch& match) {
     if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen, match.path);
     if (refusal == 0) refusal = errno;
   }
-  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
+  if (file.fd.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kOpen),
+               RefusalContext(match.path, Refused::kReadAndWrite, failure));
+  }
   RequireFile(file.fd, true);
   if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
@@ -209,9 +210,8 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.writable) {
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
-    context.reason = "open for reading only";
-    RaiseError(entry.write_refusal, std::move(context));
+    RaiseError(entry.write_refusal, RefusalContext(HostPathOf(entry.fd.get()), Refused::kWrite, 0,
+                                                   "open for reading only"));
   }
   Impl::Position(transfer);
   // One write per record, straight to the file: a record written is in the
