@@ -166,7 +166,7 @@ std::vector<Wanted> HostSpellings(const DosName& name, const HostEncoding& encod
                                           ? std::nullopt
                                           : encoding.FromCp437(component.spelling, &missing);
     if (!host && missing != 0 && unmapped.empty()) unmapped = Unmapped(missing, encoding);
-    wanted.push_back({component, host ? std::move(*host) : component.spelling});
+    wanted.push_back({component, std::move(host).value_or(component.spelling)});
   }
   return wanted;
 }

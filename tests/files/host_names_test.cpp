@@ -94,9 +94,7 @@ TEST_F(FindOnHostTest, FindsTheEntryTheRulesChoose) {
 TEST(FindOnHostEncodingTest, FindsANameByItsBytesOrByItsCharactersInTheHostsEncoding) {
   ScratchDirectory dir;
   for (const char* file : {"utf8/caf\xC3\xA9.txt", "both/caf\xC3\xA9.txt", "both/caf\x82.txt",
-                           "upper/CAF\x82.TXT", "upper/caf\xC3\xA9.txt",
-                           "long/caf\xC3\xA9"
-                           "beignet",
+                           "upper/CAF\x82.TXT", "upper/caf\xC3\xA9.txt", "long/caf\u00E9beignet",
                            "R\xC3\xA9union/Inner.txt", "euro/\xE2\x82\xAC.txt"}) {
     const std::string path = file;
     dir.MakeDirectory(path.substr(0, path.find('/')));
