@@ -32,6 +32,7 @@ HostEncoding::HostEncoding(const char* locale_name)
   if (locale_ == nullptr) locale_ = newlocale(LC_CTYPE_MASK, "C", nullptr);
   codeset_ = nl_langinfo_l(CODESET, locale_);
   utf8_ = codeset_ == "UTF-8";
+  keeps_bytes_ = codeset_ == "ANSI_X3.4-1968";
 }
 
 HostEncoding::~HostEncoding() { freelocale(locale_); }

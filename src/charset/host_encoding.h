@@ -7,8 +7,8 @@
 // sees as café.txt in a UTF-8 terminal is held by the host as the bytes of
 // that UTF-8. This is how the two meet: code page 437 written in the host's
 // encoding, host names read back as code page 437, and a name given on a
-// command line turned into what a user would type at the prompt. Under the C
-// locale no character from 0x80 up has a form, so bytes stay as they are.
+// command line turned into what a user would type at the prompt. The C locale
+// (ASCII) keeps bytes as they are: none from 0x80 up is a character there.
 
 #include <locale.h>
 
@@ -34,6 +34,9 @@ class HostEncoding {
   // The locale's name for its encoding: "UTF-8", "ANSI_X3.4-1968" for C.
   const std::string& codeset() const { return codeset_; }
   bool utf8() const { return utf8_; }
+  // The C locale's ASCII: names are looked for byte for byte, and a character
+  // from 0x80 up is no character of this encoding to be missing from it.
+  bool keeps_bytes() const { return keeps_bytes_; }
 
   // `cp437` with each character from 0x80 up written in this encoding (bytes
   // below stay as they are: every encoding a Linux locale uses is ASCII
@@ -67,6 +70,7 @@ class HostEncoding {
   locale_t locale_;
   std::string codeset_;
   bool utf8_ = false;
+  bool keeps_bytes_ = false;
 };
 
 }  // namespace setupcnv

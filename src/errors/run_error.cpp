@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "errors/error_scope.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 namespace {
@@ -85,13 +85,13 @@ void RaiseError(int number, ErrorContext context, SourcePoint where) {
 std::string DiagnosticLine(const RunError& error) {
   const ErrorContext& context = error.context();
   if (context.empty()) return {};
-  std::string line = EscapedControls(context.where);
+  std::string line = context.where;
   if (!line.empty()) line += ": ";
   line.append(ErrorWords(error.number()));
   std::string reason = context.reason;
   if (!reason.empty() && !context.name_note.empty()) reason += "; ";
   reason += context.name_note;
-  if (!reason.empty()) line.append(" (").append(EscapedControls(reason)).append(")");
+  if (!reason.empty()) line.append(" (").append(reason).append(")");
   return line;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/escape.h"
 #include "files/host_errors.h"
 
 namespace setupcnv {
@@ -89,10 +90,14 @@ std::string ModeReason(const std::string& path, Refused refused) {
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
   std::string reason = refused == Refused::kCreate ? "the directory " : "";
-  reason.append(LastComponent(target)).append(" is owned by ").append(UserName(status.st_uid));
-  reason.append(":").append(GroupName(status.st_gid)).append(", mode ").append(mode);
-  reason.append(", and you are ").append(UserName(geteuid()));
-  if (group) reason.append(", in group ").append(GroupName(status.st_gid));
+  reason.append(Escape(LastComponent(target), EscapeStyle::kName)).append(" is owned by ");
+  reason.append(Escape(UserName(status.st_uid), EscapeStyle::kText)).append(":");
+  reason.append(Escape(GroupName(status.st_gid), EscapeStyle::kText))
+      .append(", mode ")
+      .append(mode);
+  reason.append(", and you are ").append(Escape(UserName(geteuid()), EscapeStyle::kText));
+  if (group)
+    reason.append(", in group ").append(Escape(GroupName(status.st_gid), EscapeStyle::kText));
   reason.append(": ").append(needed.lacking);
   return reason;
 }

@@ -14,7 +14,7 @@
 
 #include "charset/cp437.h"
 #include "errors/error_scope.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/host_errors.h"
@@ -148,12 +148,12 @@ std::string Unmapped(std::uint8_t code, const HostEncoding& encoding) {
   char character[40];
   std::snprintf(character, sizeof character, "code page 437 character 0x%02X (U+%04X)", code,
                 static_cast<unsigned>(Cp437ToUnicode(code)));
-  return std::string(character) + " has no form in the locale's " + encoding.codeset() +
-         ": the name was looked for byte for byte";
+  return std::string(character) + " has no form in the locale's " +
+         Escape(encoding.codeset(), EscapeStyle::kText) + ": the name was looked for byte for byte";
 }
 
 // The components as the host writes them; `unmapped` says which character, if
-// any, had no form there.
+// any, had no form there (the C locale's bytes stand for themselves).
 std::vector<Wanted> HostSpellings(const DosName& name, const HostEncoding& encoding,
                                   std::string& unmapped) {
   std::vector<Wanted> wanted;
@@ -165,7 +165,8 @@ std::vector<Wanted> HostSpellings(const DosName& name, const HostEncoding& encod
     std::optional<std::string> host = i < name.working_components
                                           ? std::nullopt
                                           : encoding.FromCp437(component.spelling, &missing);
-    if (!host && missing != 0 && unmapped.empty()) unmapped = Unmapped(missing, encoding);
+    if (!host && !encoding.keeps_bytes() && missing != 0 && unmapped.empty())
+      unmapped = Unmapped(missing, encoding);
     wanted.push_back({component, std::move(host).value_or(component.spelling)});
   }
   return wanted;
@@ -215,12 +216,10 @@ HostMatch FindOnHost(const HostName& host_name, FileMatch file_match) {
 }
 
 HostName ParseHostName(std::string_view name) {
-  const HostEncoding& encoding = HostEncoding::OfEnvironment();
-  // Shown as the host writes it, as the host paths of other messages are.
-  ErrorScope given(
-      [&] { return QuotedText(encoding.FromCp437(name).value_or(std::string(name))); });
+  ErrorScope given([&] { return Escape(name, EscapeStyle::kQuotedBytes); });
   WorkingDirectory working = CurrentWorkingDirectory();
-  return {ParseDosName(name, working.text), std::move(working.host_path), &encoding};
+  return {ParseDosName(name, working.text), std::move(working.host_path),
+          &HostEncoding::OfEnvironment()};
 }
 
 HostMatch FindFileToOpen(const HostName& name, FileMatch file_match) {

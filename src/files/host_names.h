@@ -30,8 +30,9 @@ struct HostMatch {
   // the caller's spelling, to say where the directory was looked for. The
   // caller's spelling is written in the host's encoding where it has a form.
   std::string path;
-  // A name with a character that has no form in the host's encoding was
-  // looked for by its bytes alone: that character, said for a message.
+  // A name with a character that has no form in the host's encoding (one
+  // that has characters from 0x80 up: not the C locale's ASCII) was looked for
+  // by its bytes alone: that character, said for a message.
   std::string unmapped;
 };
 

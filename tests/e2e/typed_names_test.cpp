@@ -11,6 +11,7 @@
 #include "e2e/headless_run.h"
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/generated_locale.h"
 #include "support/tmux_session.h"
 #include "tools/tool_run.h"
 
@@ -36,7 +37,8 @@ class TypedNamesTest : public ::testing::Test {
   // What setupchk foresees for `argument` in `locale`: the records of its summary.
   std::size_t Foreseen(const std::string& locale, std::string_view argument) const {
     const ToolResult result =
-        RunTool(workspace_, "setupchk", ShellQuote(argument), {.environment = "LC_ALL=" + locale});
+        RunTool(workspace_, "setupchk", ShellQuote(argument),
+                {.environment = "LOCPATH=" + ShellQuote(latin1_.path()) + " LC_ALL=" + locale});
     if (result.out.find("converting nothing") != std::string::npos) return 0;
     std::smatch match;
     if (!std::regex_search(result.out, match, std::regex("a run would append (\\d+) record"))) {
@@ -47,6 +49,8 @@ class TypedNamesTest : public ::testing::Test {
   }
 
   Workspace workspace_;
+  // Made for the locale whose character set lacks most of code page 437's.
+  GeneratedLocale latin1_{"en_US", "ISO-8859-1"};
 };
 
 TEST_F(TypedNamesTest, TypedInATerminalTheNameFindsTheFileTheUserSees) {
@@ -90,18 +94,28 @@ TEST_F(TypedNamesTest, CodePage437BytesAreLookedForInTheLocalesEncoding) {
       // The very bytes of the host's name, each a character of its own: caf├⌐.txt.
       {"C.UTF-8", kCafeUtf8, "caf\xE2\x94\x9C\xE2\x8C\x90.txt", 3, ""},
       {"C", kCafeUtf8, kCafeUtf8, 3, ""},
+      // The C locale's names are bytes, and so is what is typed there.
       {"C", kCafeCp437, kCafeCp437, 0,
-       "setupcnv: \"caf\\x82.txt\": not found in " + workspace_.path() +
-           " (code page 437 character 0x82 (U+00E9) has no form in the locale's "
-           "ANSI_X3.4-1968: the name was looked for byte for byte); nothing converted\n"},
+       "setupcnv: \"caf\\x82.txt\": not found in " + workspace_.path() + "; nothing converted\n"},
+      // ISO 8859-1 has an é, but no shade (0xB0) to write the name with.
+      {latin1_.name(), "\xB0.txt", "\xB0.txt", 0,
+       "setupcnv: \"\\xB0.txt\": not found in " + workspace_.path() +
+           " (code page 437 character 0xB0 (U+2591) has no form in the locale's ISO-8859-1: the "
+           "name was looked for byte for byte); nothing converted\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale + " typing " + (c.keys == kCafeUtf8 ? "UTF-8" : "code page 437"));
+    // Without the locales package's sources no ISO 8859-1 locale can be made here.
+    if (c.locale.empty()) continue;
     std::filesystem::remove(workspace_.HostPath("racesetu.fil"));
     const std::size_t foreseen = Foreseen(c.locale, c.argument);
     HeadlessOptions options = Keys(std::string(c.keys) + "\n");
     const std::string locale = c.locale;
-    options.in_child = [locale] { setenv("LC_ALL", locale.c_str(), 1); };
+    const std::string locale_path = latin1_.path();
+    options.in_child = [locale, locale_path] {
+      setenv("LOCPATH", locale_path.c_str(), 1);
+      setenv("LC_ALL", locale.c_str(), 1);
+    };
     const HeadlessOutcome outcome = RunHeadless(workspace_, options);
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_EQ(outcome.err, c.err);

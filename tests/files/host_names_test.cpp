@@ -4,6 +4,7 @@
 
 #include "files/current_directory.h"
 #include "files/dos_name.h"
+#include "support/generated_locale.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
@@ -137,11 +138,9 @@ TEST(FindOnHostEncodingTest, FindsANameByItsBytesOrByItsCharactersInTheHostsEnco
       {"euro\\x.txt", utf8, kShortFormToo, HostMatch::kMissingFile, "euro/x.txt", false,
        "a host name with no code page 437 form is passed over"},
       {"utf8\\caf\x82.txt", c_locale, kShortFormToo, HostMatch::kMissingFile, "utf8/caf\x82.txt",
-       true, "the C locale: bytes as they are"},
+       false, "the C locale: bytes as they are, with nothing to say of them"},
       {"both\\caf\x82.txt", c_locale, kShortFormToo, HostMatch::kFound, "both/caf\x82.txt", false,
        "found by its bytes, so nothing to say"},
-      {"nod\x82\\caf\x82.txt", c_locale, kShortFormToo, HostMatch::kMissingDirectory, "", true,
-       "a missing directory says it too"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " in " + c.encoding.codeset() + ": " + c.why);
@@ -151,6 +150,42 @@ TEST(FindOnHostEncodingTest, FindsANameByItsBytesOrByItsCharactersInTheHostsEnco
     EXPECT_EQ(ResultName(match.result), ResultName(c.result));
     if (match.result != HostMatch::kMissingDirectory) EXPECT_EQ(match.path, dir.HostPath(c.path));
     EXPECT_EQ(!match.unmapped.empty(), c.unmapped) << match.unmapped;
+  }
+}
+
+// In ISO 8859-1 é has a form (0xE9) and the shade ░ (0xB0) has none: a name
+// holding it is looked for by its bytes, and the match says so.
+TEST(FindOnHostEncodingTest, AnEightBitLocaleFindsWhatItCanWriteAndSaysWhatItCannot) {
+  const testing::GeneratedLocale latin1("en_US", "ISO-8859-1");
+  if (latin1.name().empty()) GTEST_SKIP() << "no locale sources to make an ISO 8859-1 locale";
+  setenv("LOCPATH", latin1.path().c_str(), 1);
+  const HostEncoding encoding(latin1.name().c_str());
+  unsetenv("LOCPATH");
+  ASSERT_EQ(encoding.codeset(), "ISO-8859-1");
+  ScratchDirectory dir;
+  dir.Write("caf\xE9.txt", "x");
+  struct Case {
+    std::string name;
+    HostMatch::Result result;
+    std::string path;
+    std::string unmapped;
+  };
+  const Case cases[] = {
+      {"caf\x82.txt", HostMatch::kFound, "caf\xE9.txt", ""},
+      {"\xB0.txt", HostMatch::kMissingFile, "\xB0.txt",
+       "code page 437 character 0xB0 (U+2591) has no form in the locale's ISO-8859-1: the name "
+       "was looked for byte for byte"},
+      {"nod\xB0\\caf\x82.txt", HostMatch::kMissingDirectory, "", "0xB0 (U+2591)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HostName name = ParseHostName(dir.DosPath(c.name));
+    name.encoding = &encoding;
+    const HostMatch match = FindOnHost(name, FileMatch::kShortFormToo);
+    EXPECT_EQ(ResultName(match.result), ResultName(c.result));
+    if (match.result != HostMatch::kMissingDirectory) EXPECT_EQ(match.path, dir.HostPath(c.path));
+    EXPECT_EQ(c.unmapped.empty(), match.unmapped.empty()) << match.unmapped;
+    EXPECT_NE(match.unmapped.find(c.unmapped), std::string::npos) << match.unmapped;
   }
 }
 

@@ -11,8 +11,9 @@
 #include <variant>
 
 #include "charset/host_encoding.h"
-#include "common/escaped_text.h"
 #include "common/tool.h"
+#include "errors/counted.h"
+#include "errors/escape.h"
 #include "run_check.h"
 
 namespace setupcnv {
@@ -66,9 +67,10 @@ std::string TypedName(const std::string& argument) {
   std::size_t left_out = 0;
   std::string typed = HostEncoding::OfEnvironment().AsTyped(argument, &left_out);
   if (left_out != 0) {
-    kTool.Complain("warning: '" + EscapedText(argument) + "': " + std::to_string(left_out) +
-                   (left_out == 1 ? " character has" : " characters have") +
-                   " no code page 437 form, and the prompt leaves out what has none");
+    kTool.Complain(
+        "warning: '" + Escape(argument, EscapeStyle::kText) +
+        "': " + Counted(static_cast<std::int64_t>(left_out), "character has", "characters have") +
+        " no code page 437 form, and the prompt leaves out what has none");
   }
   return typed;
 }
@@ -85,7 +87,7 @@ std::variant<CheckOptions, int> ParseOptions(int argc, char** argv) {
   });
   if (line.done) return *line.done;
   if (line.operands.size() > 1)
-    return kTool.UsageError("extra operand '" + EscapedText(line.operands[1]) + "'");
+    return kTool.UsageError("extra operand '" + Escape(line.operands[1], EscapeStyle::kText) + "'");
   if (!line.operands.empty() && line.operands[0] == kStandardInput) {
     options.setup_file = kStandardInputName;
     options.setup_descriptor = STDIN_FILENO;
