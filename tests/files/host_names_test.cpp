@@ -10,6 +10,7 @@
 namespace setupcnv {
 namespace {
 
+using testing::InChild;
 using testing::ScratchDirectory;
 
 std::string_view ResultName(HostMatch::Result result) {
@@ -158,10 +159,6 @@ TEST(FindOnHostEncodingTest, FindsANameByItsBytesOrByItsCharactersInTheHostsEnco
 TEST(FindOnHostEncodingTest, AnEightBitLocaleFindsWhatItCanWriteAndSaysWhatItCannot) {
   const testing::GeneratedLocale latin1("en_US", "ISO-8859-1");
   if (latin1.name().empty()) GTEST_SKIP() << "no locale sources to make an ISO 8859-1 locale";
-  setenv("LOCPATH", latin1.path().c_str(), 1);
-  const HostEncoding encoding(latin1.name().c_str());
-  unsetenv("LOCPATH");
-  ASSERT_EQ(encoding.codeset(), "ISO-8859-1");
   ScratchDirectory dir;
   dir.Write("caf\xE9.txt", "x");
   struct Case {
@@ -177,16 +174,28 @@ TEST(FindOnHostEncodingTest, AnEightBitLocaleFindsWhatItCanWriteAndSaysWhatItCan
        "was looked for byte for byte"},
       {"nod\xB0\\caf\x82.txt", HostMatch::kMissingDirectory, "", "0xB0 (U+2591)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    HostName name = ParseHostName(dir.DosPath(c.name));
-    name.encoding = &encoding;
-    const HostMatch match = FindOnHost(name, FileMatch::kShortFormToo);
-    EXPECT_EQ(ResultName(match.result), ResultName(c.result));
-    if (match.result != HostMatch::kMissingDirectory) EXPECT_EQ(match.path, dir.HostPath(c.path));
-    EXPECT_EQ(c.unmapped.empty(), match.unmapped.empty()) << match.unmapped;
-    EXPECT_NE(match.unmapped.find(c.unmapped), std::string::npos) << match.unmapped;
-  }
+  // In a child: the C library keeps what LOCPATH made it read for as long as the process lives.
+  const std::string report = InChild([&] {
+    setenv("LOCPATH", latin1.path().c_str(), 1);
+    const HostEncoding encoding(latin1.name().c_str());
+    if (encoding.codeset() != "ISO-8859-1") return "the locale's set is " + encoding.codeset();
+    std::string wrong;
+    for (const Case& c : cases) {
+      HostName name = ParseHostName(dir.DosPath(c.name));
+      name.encoding = &encoding;
+      const HostMatch match = FindOnHost(name, FileMatch::kShortFormToo);
+      const bool path_right =
+          match.result == HostMatch::kMissingDirectory || match.path == dir.HostPath(c.path);
+      const bool unmapped_right = c.unmapped.empty() == match.unmapped.empty() &&
+                                  match.unmapped.find(c.unmapped) != std::string::npos;
+      if (match.result != c.result || !path_right || !unmapped_right) {
+        wrong += c.path + ": " + std::string(ResultName(match.result)) + " " + match.path + " (" +
+                 match.unmapped + ")\n";
+      }
+    }
+    return wrong;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(FindOnHostWorkingDirectoryTest, IsTheWorkingDirectoryItselfNeverALookAlike) {
