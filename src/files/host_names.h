@@ -72,8 +72,9 @@ ErrorContext NotFoundContext(const HostMatch& match);
 // when it has no extension, found in any letter case and never by its short
 // form, which would start a look-alike such as flngwrks.exe~. For a name so
 // completed, a host file of the bare name serves too, as Linux programs carry
-// no extension. Raises 53 when neither is there, and 54 for a name given with
-// an extension other than .EXE or .COM (a final dot is let through).
+// no extension. Raises error::kFileNotFound when neither is there, and
+// error::kBadFileMode for a name given with an extension other than .EXE or
+// .COM (a final dot is let through).
 std::string FindProgram(std::string_view name);
 
 }  // namespace setupcnv
