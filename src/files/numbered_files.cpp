@@ -9,6 +9,7 @@
 #include <new>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/dos_name.h"
 #include "files/file_sync.h"
 #include "files/host_errors.h"
@@ -140,7 +141,7 @@ FileTable::~FileTable() {
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void FileTable::OpenFile(std::string_view name, int number, int record_length, FileMode mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
-  HostName host_name = ParseFileName(name);
+  HostName host_name = ParseHostName(name);
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
@@ -149,8 +150,9 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
     RaiseError(error::kBadFileMode);
 
   // A record file may be written, so a look-alike must never stand in for it.
-  HostMatch match = FindFile(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
-                                                                     : FileMatch::kLetterCaseOnly);
+  HostMatch match =
+      FindFileToOpen(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
+                                                             : FileMatch::kLetterCaseOnly);
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;
@@ -211,9 +213,8 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.writable) {
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
-    context.reason = "open for reading only";
-    RaiseError(entry.write_refusal, std::move(context));
+    RaiseError(entry.write_refusal, RefusalContext(HostPathOf(entry.fd.get()), Refused::kWrite, 0,
+                                                   "open for reading only"));
   }
   Impl::Position(transfer);
   // One write per record, straight to the file: a record written is in the
