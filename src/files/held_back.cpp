@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/host_errors.h"
 
 namespace setupcnv {
@@ -63,12 +64,19 @@ mode_t CheckCreate(const std::string& path) {
     const std::string directory = DirectoryOf(target);
     // A missing directory, one that may not be written, a read-only file
     // system: each fails the creation with the errno the open would give.
-    if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-      RaiseHostError(errno, HostCall::kCreate, path);
+    if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      const int failure = errno;
+      RaiseError(HostErrorNumber(failure, HostCall::kCreate),
+                 RefusalContext(path, Refused::kCreate, failure));
+    }
   }
   // The run holds the new file and then its directory, for their syncs.
   UniqueFd created(open("/dev/null", O_WRONLY | kStandInFlags));
-  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
+  if (created.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kCreate),
+               RefusalContext(path, Refused::kCreate, failure));
+  }
   UniqueFd directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | kStandInFlags));
   return kCreatedMode & ~CurrentUmask();
 }

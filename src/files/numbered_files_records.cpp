@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "files/access_refusal.h"
 #include "files/file_table_impl.h"
 
 namespace setupcnv {
@@ -33,9 +34,8 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.writable) {
-    ErrorContext context = HostContext(PathOf(entry), 0);
-    context.reason = "open for reading only";
-    RaiseError(entry.write_refusal, std::move(context));
+    RaiseError(entry.write_refusal,
+               RefusalContext(PathOf(entry), Refused::kWrite, 0, "open for reading only"));
   }
   Impl::Position(transfer);
   // One write per record, straight to the file: a record written is in the

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "charset/host_encoding.h"
 #include "check_face.h"
 #include "engine/run_engine.h"
 #include "errors/counted.h"
@@ -63,6 +64,9 @@ class RunCheck {
       : options_(options),
         sinks_(sinks),
         name_(typed.empty() ? std::string(kDefaultSetupFile) : typed),
+        // The typed name's code page 437 characters, shown as the host spells them.
+        shown_(Escape(HostEncoding::OfEnvironment().FromCp437(name_).value_or(name_),
+                      EscapeStyle::kName)),
         face_(std::move(typed), name_, [this](const std::string& line) { Say(line); }) {}
 
   int Check() {
@@ -106,6 +110,9 @@ class RunCheck {
 
   void Stopped(const RunError& error) {
     stop_ = Stop{error, face_.stage()};
+    if (const std::string& note = error.context().name_note;
+        !note.empty() && face_.stage() == RunStage::kOpeningSetupFile)
+      face_.Note(shown_ + ": note: " + note);
     if (face_.stage() == RunStage::kLines) return;  // said with its line
     if (error.number() == error::kFileNotFound && face_.stage() == RunStage::kOpeningSetupFile) {
       missing_in_ = std::filesystem::path(error.context().host_path).parent_path().string();
@@ -115,8 +122,7 @@ class RunCheck {
     if (error.number() != error::kBadFileName || face_.stage() != RunStage::kOpeningSetupFile)
       return;
     if (const std::optional<std::string> suggestion = SuggestedName(name_)) {
-      face_.Note(Escape(name_, EscapeStyle::kName) +
-                 ": note: the prompt takes 8.3 names only; named " +
+      face_.Note(shown_ + ": note: the prompt takes 8.3 names only; named " +
                  Escape(*suggestion, EscapeStyle::kName) +
                  " (rename or copy the file), it would be taken");
     }
@@ -149,7 +155,7 @@ class RunCheck {
   }
 
   int Outcome() {
-    const std::string shown = Escape(name_, EscapeStyle::kName);
+    const std::string& shown = shown_;
     if (missing_in_) {
       sinks_.report(shown + ": not found in " + Directory(*missing_in_) +
                     ": a run would start the main program at once, converting nothing" +
@@ -176,6 +182,7 @@ class RunCheck {
   const CheckOptions& options_;
   const CheckSinks& sinks_;
   const std::string name_;
+  const std::string shown_;
   CheckFace face_;
   std::optional<Stop> stop_;
   std::optional<std::string> missing_in_;
