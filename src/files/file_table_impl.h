@@ -49,7 +49,8 @@ struct OpenFileEntry {
   bool writable = true;
   int write_refusal = 0;
   bool created = false;
-  std::string stand_in_path;  // held back: the host path of the file a run would have created
+  std::string stand_in_path;       // held back: the host path of the file a run would have created
+  struct stat stand_in_status {};  // and the status it would have
   // The 0-based index of the record after the one last transferred, and
   // whether the file position still stands at its start.
   std::int32_t current_record = 0;
@@ -127,7 +128,8 @@ struct FileTable::Impl {
     const Created* created = held_back() ? StandInFor(match.path) : nullptr;
     if (created == nullptr) return OpenTextFile(match);
     UniqueFd fd = OpenStandIn({.mode = created->mode, .flags = O_RDONLY});
-    if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
+    // Named as the host would spell the file a run had created.
+    if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, created->path);
     return fd;
   }
 

@@ -81,6 +81,17 @@ mode_t CheckCreate(const std::string& path) {
   return kCreatedMode & ~CurrentUmask();
 }
 
+struct stat CreatedStatus(const std::string& path, mode_t mode) {
+  struct stat status {};
+  status.st_mode = S_IFREG | mode;
+  status.st_uid = geteuid();
+  status.st_gid = getegid();
+  struct stat directory {};
+  if (stat(DirectoryOf(path).c_str(), &directory) == 0 && (directory.st_mode & S_ISGID) != 0)
+    status.st_gid = directory.st_gid;
+  return status;
+}
+
 UniqueFd OpenStandIn(StandIn stand_in) {
   const mode_t mode = stand_in.mode;
   const int flags = stand_in.flags;

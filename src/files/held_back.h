@@ -4,6 +4,7 @@
 // nothing on the host is created, locked or written. setupchk runs the run's
 // own code over these.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,6 +29,10 @@ struct StandIn {
   int flags;
 };
 UniqueFd OpenStandIn(StandIn stand_in);
+
+// The status the file a run would create at `path` with `mode` would have:
+// this user's, in the directory's group when that is setgid.
+struct stat CreatedStatus(const std::string& path, mode_t mode);
 
 // Whether another program holds a lock that a run's lock on `fd` would wait
 // for: raises 70 saying whose it is, as a run would after waiting for it.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "files/file_table_impl.h"
+#include "files/held_back.h"
 #include "files/host_names.h"
 
 namespace setupcnv {
@@ -59,6 +60,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
       if (record.stand_in) {
         impl_->stand_ins.push_back({match.path, record.stand_in_mode});
         entry->stand_in_path = match.path;
+        entry->stand_in_status = CreatedStatus(match.path, record.stand_in_mode);
       }
     }
     entry->name = std::move(host_name.dos.text);

@@ -35,7 +35,8 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   OpenFileEntry& entry = transfer.entry;
   if (!entry.writable) {
     RaiseError(entry.write_refusal,
-               RefusalContext(PathOf(entry), Refused::kWrite, 0, "open for reading only"));
+               RefusalContext(PathOf(entry), Refused::kWrite, 0, "open for reading only",
+                              entry.stand_in_path.empty() ? nullptr : &entry.stand_in_status));
   }
   Impl::Position(transfer);
   // One write per record, straight to the file: a record written is in the

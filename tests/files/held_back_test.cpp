@@ -64,7 +64,7 @@ struct Case {
 };
 
 // A run's calls on racesetu.fil, up to the first error: "" when all pass,
-// else the step and the error number.
+// else the step and the error's diagnostic line.
 std::string Calls(const ScratchDirectory& dir, FileEffects effects) {
   FileTable files(effects);
   const std::vector<std::uint8_t> record(kRecordLength, 'R');
@@ -79,9 +79,17 @@ std::string Calls(const ScratchDirectory& dir, FileEffects effects) {
       {"text open",
        [&] { files.OpenFile(dir.DosPath("RACESETU.FIL"), 4, -1, FileMode::kTextInput); }},
   };
-  for (const auto& [step, call] : steps)
-    if (const int raised = RaisedError(call); raised != 0)
-      return std::string(step) + ": error " + std::to_string(raised);
+  // The whole diagnostic, so that an error names the file and says why as the real call's does.
+  // Held back, a lock is not waited for: it says what a run would wait for instead.
+  for (const auto& [step, call] : steps) {
+    try {
+      call();
+    } catch (const RunError& error) {
+      const bool words = std::string_view(step) != "lock";
+      return std::string(step) + ": " +
+             (words ? DiagnosticLine(error) : "error " + std::to_string(error.number()));
+    }
+  }
   return "";
 }
 
