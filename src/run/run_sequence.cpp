@@ -133,7 +133,8 @@ void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
 void RunSequence(Console& console, FileTable& files) {
   RunState run;
   PaintTitleBar(console);
-  ReadConfig(files, run.config, run.data_dir, run.setup_count);
+  ReadConfig(files, run.config, run.data_dir);
+  run.setup_count = CountSetupRecords(files);
   DrawWindow(console, run.window);
   AskForSetupFile(console, run);
   files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);
