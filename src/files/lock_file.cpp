@@ -91,19 +91,52 @@ bool IsStale(const LockText& text) {
   RaiseError(error::kPermissionDenied, std::move(context));
 }
 
-// Moves a stale lock file out of the way. Two runs may judge the same file
-// stale at once; a rename moves a file only once, so only one of them takes
-// it. The other, finding a fresh lock file under the name by then, has moved
-// that one instead, and puts it back where its holder will look for it.
-void TakeOver(const std::string& path, const LockText& stale) {
-  const std::string aside = path + ".stale." + std::to_string(getpid());
-  if (rename(path.c_str(), aside.c_str()) != 0) return;
-  if (IdentityAt(aside) != stale.identity) {
-    // Should a third run have made one in that moment, its holder learns at
-    // its release that its own has gone, and says so.
-    link(aside.c_str(), path.c_str());
+// Makes `path` with `text` in it, if nothing has that name: the file
+// descriptor stays open for the caller to look at, -1 with errno when it
+// cannot be made.
+int CreateWithText(const std::string& path, const std::string& text) {
+  int fd;
+  do fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  errno = 0;  // a short write sets none
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    const int failure = errno != 0 ? errno : ENOSPC;
+    close(fd);
+    unlink(path.c_str());
+    errno = failure;
+    return -1;
   }
-  unlink(aside.c_str());
+  return fd;
+}
+
+std::string OwnText() { return ThisHost() + " " + std::to_string(getpid()) + "\n"; }
+
+bool SameLockFile(const LockText& a, const LockText& b) {
+  return a.identity == b.identity && a.host == b.host && a.pid == b.pid;
+}
+
+// Removes a stale lock file. Two runs may judge the same file stale at once,
+// and the one that comes second must not remove the fresh lock file the first
+// has made by then: only the run that holds the break file beside it may
+// remove a stale one. While it does, the stale file stays (its run is dead,
+// and no other run may remove it) and no fresh one can be made under the name
+// (O_EXCL fails while the stale one is there), so the file it finds there
+// under the break, looked at again, is the one it removes.
+void TakeOver(const std::string& path, const LockText& stale) {
+  const std::string break_path = path + ".break";
+  const int fd = CreateWithText(break_path, OwnText());
+  if (fd < 0) {
+    // Another run is at it; or one died at it, which only a stale break file says.
+    const bool exists = errno == EEXIST;
+    const std::optional<LockText> breaker = ReadLockText(break_path);
+    if (exists && breaker && IsStale(*breaker)) unlink(break_path.c_str());
+    return;
+  }
+  close(fd);
+  const std::optional<LockText> now = ReadLockText(path);
+  if (now && SameLockFile(*now, stale)) unlink(path.c_str());
+  unlink(break_path.c_str());
 }
 
 }  // namespace
@@ -112,7 +145,8 @@ LockFile::LockFile(LockFile&& other) noexcept
     : path_(std::move(other.path_)),
       held_(std::exchange(other.held_, false)),
       device_(other.device_),
-      inode_(other.inode_) {}
+      inode_(other.inode_),
+      text_(std::move(other.text_)) {}
 
 LockFile& LockFile::operator=(LockFile&& other) noexcept {
   if (this != &other) {
@@ -121,6 +155,7 @@ LockFile& LockFile::operator=(LockFile&& other) noexcept {
     held_ = std::exchange(other.held_, false);
     device_ = other.device_;
     inode_ = other.inode_;
+    text_ = std::move(other.text_);
   }
   return *this;
 }
@@ -128,38 +163,36 @@ LockFile& LockFile::operator=(LockFile&& other) noexcept {
 bool LockFile::TryTake(pid_t& holder) {
   holder = 0;
   for (int attempt = 0; attempt < kTakeOverTries; ++attempt) {
-    int fd;
-    do fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
+    const std::string text = OwnText();
+    const int fd = CreateWithText(path_, text);
     if (fd >= 0) {
-      const std::string text = ThisHost() + " " + std::to_string(getpid()) + "\n";
       struct stat status;
-      const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      const int failure = written ? 0 : errno;
-      fstat(fd, &status);
+      const bool known = fstat(fd, &status) == 0;
       close(fd);
-      if (!written) {
-        unlink(path_.c_str());
-        RaiseNoLock(path_, failure != 0 ? failure : ENOSPC);
-      }
       held_ = true;
-      device_ = status.st_dev;
-      inode_ = status.st_ino;
+      device_ = known ? status.st_dev : 0;
+      inode_ = known ? status.st_ino : 0;
+      text_ = text;
       return true;
     }
     if (errno != EEXIST) RaiseNoLock(path_, errno);
-    const std::optional<LockText> text = ReadLockText(path_);
-    if (!text) continue;  // gone meanwhile: make it again
-    if (!IsStale(*text)) {
-      holder = text->pid;
+    const std::optional<LockText> found = ReadLockText(path_);
+    if (!found) continue;  // gone meanwhile: make it again
+    if (!IsStale(*found)) {
+      holder = found->pid;
       return false;
     }
-    TakeOver(path_, *text);
+    TakeOver(path_, *found);
   }
   return false;
 }
 
-bool LockFile::Intact() const { return held_ && IdentityAt(path_) == Identity{device_, inode_}; }
+bool LockFile::Intact() const {
+  if (!held_) return false;
+  const std::optional<LockText> text = ReadLockText(path_);
+  return text && text->identity == Identity{device_, inode_} &&
+         text->host + " " + std::to_string(text->pid) + "\n" == text_;
+}
 
 void LockFile::Remove() {
   if (Intact()) unlink(path_.c_str());

@@ -42,6 +42,7 @@ class LockFile {
   bool held_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  std::string text_;  // what this run wrote into it: an inode number may come again
 };
 
 }  // namespace setupcnv
