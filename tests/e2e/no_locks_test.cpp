@@ -3,6 +3,7 @@
 // out of each other's way instead.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "e2e/headless_run.h"
 #include "e2e/workspace.h"
 #include "support/tmux_session.h"
+#include "support/unprivileged_user.h"
 
 namespace setupcnv::testing {
 namespace {
@@ -142,6 +144,29 @@ TEST_F(NoLocksTest, AStaleLockFileIsTakenOverAndALiveOneWaitedFor) {
     }
     std::remove(LockFile().c_str());
   }
+}
+
+// With neither a lock nor a lock file to be had, the run refuses to write
+// where another run may write at the same moment.
+TEST_F(NoLocksTest, NoLockFileInAReadOnlyDirectoryIsError70) {
+  if (!CanRunUnprivileged(BinaryPath("setupcnv")))
+    GTEST_SKIP() << "cannot run the program as an unprivileged user";
+  ASSERT_LE(workspace_.DosPath().size() + 1, 20u);  // RootDir has 20 bytes
+  workspace_.WriteConfig(workspace_.DosPath() + "\\", "DA");
+  ASSERT_EQ(mkdir(workspace_.HostPath("DA").c_str(), 0755), 0);
+  for (const char* name : {"DA/raceline.fil", "DA/names.idx", "DA/racesetu.fil"}) {
+    workspace_.Write(name, "");
+    chmod(workspace_.HostPath(name).c_str(), 0666);
+  }
+  chmod(workspace_.path().c_str(), 0777);  // for the stand-in's own files
+  HeadlessOptions options = WithoutLocks("\nx");
+  options.unprivileged = true;
+  HeadlessOutcome outcome = RunHeadless(workspace_, options);
+  EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+  EXPECT_EQ(outcome.err, ErrorLine(70) + workspace_.HostPath("DA/racesetu.fil.lock") +
+                             ": error 70 Permission denied (the file system keeps no locks, and no "
+                             "lock file can be made: Permission denied)\n");
+  EXPECT_EQ(workspace_.Read("DA/racesetu.fil"), "");
 }
 
 }  // namespace
