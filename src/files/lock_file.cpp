@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "errors/run_error.h"
@@ -94,7 +95,7 @@ bool IsStale(const LockText& text) {
 // Makes `path` with `text` in it, if nothing has that name: the file
 // descriptor stays open for the caller to look at, -1 with errno when it
 // cannot be made.
-int CreateWithText(const std::string& path, const std::string& text) {
+int CreateWithText(const std::string& path, std::string_view text) {
   int fd;
   do fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   while (fd < 0 && errno == EINTR);

@@ -47,6 +47,17 @@ class RunLock {
   bool locked_ = false;
 };
 
+// Nobody holds a lock on `path` that a writer would wait for.
+bool Unlocked(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool free = fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
 std::string Lines(const std::vector<std::string>& first_names) {
   std::string text;
   for (const std::string& name : first_names) text += SetupLine({{name}}) + "\r\n";
@@ -96,7 +107,11 @@ TEST_F(LockWaitTest, TheWaitRowIsShownAndPutBackAndAFifoHoldsNoLock) {
   EXPECT_EQ(CellText(*tmux, kWaitRow, 12, 10), "racesetu.f");
   ASSERT_TRUE(tmux->WaitForText(WaitText(3))) << Dump(*tmux);
   lock.Release();
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Read("racesetu.fil").size() > 0; }));
+  // Its first record written, the run waits for the FIFO's next line, and lets the lock go.
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    return !workspace_.Read("racesetu.fil").empty() &&
+           Unlocked(workspace_.HostPath("racesetu.fil"));
+  }));
   ASSERT_TRUE(TmuxSession::WaitFor([&] {
     return tmux->Cells()[kWaitRow - 1] == before[kWaitRow - 1];
   })) << Dump(*tmux);

@@ -73,6 +73,7 @@ TEST_F(NoLocksTest, TwoRunsStartedTogetherKeepEveryRecordInWholeBlocks) {
     workspace_.Write("SETUP" + std::to_string(run) + ".TXT", text);
   }
   std::vector<std::unique_ptr<HeadlessRun>> runs;
+  runs.reserve(kRuns);
   for (int run = 0; run < kRuns; ++run) {
     runs.push_back(std::make_unique<HeadlessRun>(
         workspace_.path(),
@@ -91,7 +92,8 @@ TEST_F(NoLocksTest, TwoRunsStartedTogetherKeepEveryRecordInWholeBlocks) {
   for (int block = 0; block < kRuns; ++block) {
     const int run = block == 0 ? first : 1 - first;
     for (int line = 0; line < kLines; ++line) {
-      const std::size_t record = static_cast<std::size_t>(block * kLines + line);
+      const std::size_t record =
+          static_cast<std::size_t>(block) * kLines + static_cast<std::size_t>(line);
       const std::string expected = LineName(run, line);
       ASSERT_EQ(file.substr(record * kRecordLength + kFirstNameOffset, expected.size()), expected)
           << "record " << record + 1;

@@ -122,8 +122,8 @@ TEST(FileLock, WhoHoldsLockNamesTheHoldingProcess) {
   const pid_t child = fork();
   if (child == 0) {
     close(release[1]);
-    FileLock lock = FileLock::Take(open(path.c_str(), O_RDWR), path, {});
-    char done = 'L';
+    const FileLock lock = FileLock::Take(open(path.c_str(), O_RDWR), path, {});
+    char done = lock.held() ? 'L' : 'N';
     if (write(locked[1], &done, 1) != 1) _exit(3);
     if (read(release[0], &done, 1) < 0) _exit(3);  // until the parent closes it
     _exit(0);

@@ -43,22 +43,25 @@ void* Argument(va_list arguments) { return va_arg(arguments, void*); }
 
 extern "C" {
 
+// The C library names its parameters with reserved names, which this program may not use.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int fcntl(int fd, int command, ...) {
   va_list arguments;
   va_start(arguments, command);
   void* argument = Argument(arguments);
   va_end(arguments);
-  static const Fcntl real = Real("fcntl");
-  return Forward(real, fd, command, argument);
+  static const Fcntl kReal = Real("fcntl");
+  return Forward(kReal, fd, command, argument);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int fcntl64(int fd, int command, ...) {
   va_list arguments;
   va_start(arguments, command);
   void* argument = Argument(arguments);
   va_end(arguments);
-  static const Fcntl real = Real("fcntl64");
-  return Forward(real != nullptr ? real : Real("fcntl"), fd, command, argument);
+  static const Fcntl kReal = Real("fcntl64");
+  return Forward(kReal != nullptr ? kReal : Real("fcntl"), fd, command, argument);
 }
 
 }  // extern "C"
