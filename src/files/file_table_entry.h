@@ -12,6 +12,7 @@
 
 #include "errors/run_error.h"
 #include "files/file_lock.h"
+#include "files/file_sync.h"
 #include "files/host_file.h"
 #include "files/numbered_files.h"
 #include "files/text_reader.h"
@@ -59,12 +60,17 @@ struct FileTable::Impl {
   std::function<void()> keep_answering;
   std::function<void()> input_wait;
   LockWaitObserver* lock_observer = nullptr;
+  DeferredSyncs deferred_syncs;
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestFileNumber || !entries[number])
       RaiseError(error::kBadFileNameOrNumber);
     return *entries[number];
   }
+  // Records not yet synced are synced first, so that what a run wrote before an
+  // error is on the disk before the error is shown. An error may be on its way,
+  // so a failed sync is held for the next CloseFiles to raise.
+  void Close(std::unique_ptr<OpenFileEntry>& entry);
   OpenFileEntry& TextEntry(int number);
   // The checks both record transfers make, in their order.
   Transfer RecordTransfer(TransferCall call);

@@ -6,6 +6,7 @@
 
 #include "errors/run_error.h"
 #include "files/file_lock.h"
+#include "files/file_sync.h"
 #include "files/file_table_entry.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
@@ -21,7 +22,10 @@ void FileTable::Impl::RequireWritable(const OpenFileEntry& entry) {
 }
 
 int FileTable::Impl::Reopen(OpenFileEntry& entry) {
-  if (entry.unsynced) SyncData(entry.fd.get());
+  if (entry.unsynced) {
+    if (const int failure = SyncData(entry.fd.get()); failure != 0)
+      RaiseSyncFailure(failure, entry.host_path);
+  }
   RecordFile record = OpenRecordFile({.result = HostMatch::kFound, .path = entry.host_path});
   entry.fd = std::move(record.fd);
   entry.readable = record.readable;

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "errors/run_error.h"
 #include "files/dos_name.h"
+#include "files/file_sync.h"
 #include "files/file_table_entry.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
@@ -34,16 +34,12 @@ constexpr std::size_t kTextBufferSize = 64 * 1024;
 // any sync.
 constexpr off_t kWriteBackStep = 1024 * 1024;
 
-// A file that closes with records not yet synced has them synced first, so
-// that what a run wrote before an error is on the disk before the error is
-// shown. The close cannot report a failure: an error is already on its way,
-// or the run has synced and reported before it closes.
-void Close(std::unique_ptr<OpenFileEntry>& entry) {
-  if (entry && entry->unsynced) SyncData(entry->fd.get());
+}  // namespace
+
+void FileTable::Impl::Close(std::unique_ptr<OpenFileEntry>& entry) {
+  if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
   entry.reset();
 }
-
-}  // namespace
 
 OpenFileEntry& FileTable::Impl::TextEntry(int number) {
   OpenFileEntry& entry = OpenEntry(number);
@@ -86,7 +82,10 @@ void FileTable::Impl::WrittenBack(const Transfer& transfer, int length) {
 
 FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
-FileTable::~FileTable() { CloseFiles(); }
+FileTable::~FileTable() {
+  // Nobody is left to tell of a failed sync here: the runs end through CloseFiles.
+  for (auto& entry : impl_->entries) impl_->Close(entry);
+}
 
 // The arguments come in the order of the suite's own file statements, which callers copy.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
@@ -191,7 +190,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
     ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) Close(impl_->entries[number]);
+    if (failure == error::kDiskFull) impl_->Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
   Impl::Transferred(transfer, length);
@@ -214,20 +213,26 @@ bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (auto& entry : impl_->entries) Close(entry);
-    return;
+    for (auto& entry : impl_->entries) impl_->Close(entry);
+  } else {
+    for (int number : numbers)
+      if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
   }
-  for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) Close(impl_->entries[number]);
+  impl_->deferred_syncs.RaiseFailure();
+}
+
+void FileTable::CloseFileOnError(int number) {
+  if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
 }
 
 void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   if (!entry.unsynced) return;
-  if (int failure = SyncData(entry.fd.get()); failure != 0)
-    RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
+  const int failure = SyncData(entry.fd.get());
+  // Reported once: the kernel has given up on these writes, so a second sync would succeed.
   entry.unsynced = false;
   entry.write_back_from = -1;
+  if (failure != 0) RaiseSyncFailure(failure, HostPathOf(entry.fd.get()));
 }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }

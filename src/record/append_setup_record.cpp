@@ -31,7 +31,7 @@ AppendSession::AppendSession(FileTable& files, std::int32_t& setup_count)
 
 AppendSession::~AppendSession() {
   files_.SetBeforeInputWait({});
-  if (locked_) files_.CloseFiles({file_number::kRaceSetup});
+  if (locked_) files_.CloseFileOnError(file_number::kRaceSetup);
 }
 
 void AppendSession::Append(const RaceSetupRecord& record) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "screen/write_all.h"
 
 namespace setupcnv {
@@ -60,8 +60,8 @@ void ReportLine(const std::string& line) { WriteAll(STDERR_FILENO, line + "\n");
 
 void LockWaitView::WaitBegins(const LockWait& wait) {
   if (!device_.has_display()) {
-    ReportLine(ShownName(wait.path) + ": in use by " + Holder(wait) + ": waiting up to " +
-               std::to_string(SecondsLeft(wait)) + " s");
+    ReportLine(Escape(wait.path, EscapeStyle::kName) + ": in use by " + Holder(wait) +
+               ": waiting up to " + std::to_string(SecondsLeft(wait)) + " s");
     return;
   }
   for (int i = 0; i < kRowColumns; ++i)
@@ -84,7 +84,7 @@ bool LockWaitView::KeepWaiting(const LockWait& wait) {
 void LockWaitView::WaitEnds(const LockWait& wait, bool got_it) {
   if (!device_.has_display()) {
     const long seconds = WholeSeconds(wait.waited);
-    ReportLine(ShownName(wait.path) +
+    ReportLine(Escape(wait.path, EscapeStyle::kName) +
                (got_it ? ": got the lock after " : ": gave up waiting after ") +
                std::to_string(seconds) + " s");
     return;

@@ -72,7 +72,9 @@ TEST_F(ReplacedFileTest, AFileReplacedBeforeTheAppendGetsTheRecords) {
     ASSERT_TRUE(old_file->ok());
     auto tmux = StartIn(workspace_, SetupcnvCommand());
     WaitForPrompt(*tmux);
-    if (!tool_locks) ASSERT_NO_FATAL_FAILURE(Replace());
+    if (!tool_locks) {
+      ASSERT_NO_FATAL_FAILURE(Replace());
+    }
     tmux->SendKeys({"Enter"});
     if (tool_locks) {
       ASSERT_TRUE(tmux->WaitForText("racesetu.fil in use by another run: waiting")) << Dump(*tmux);
@@ -86,7 +88,9 @@ TEST_F(ReplacedFileTest, AFileReplacedBeforeTheAppendGetsTheRecords) {
     ASSERT_EQ(file.size(), 2 * kRecordLength);
     EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'N'));
     EXPECT_EQ(file.substr(kRecordLength + kFirstNameOffset, 5), "ARKLE");
-    if (old_file) EXPECT_EQ(old_file->size(), static_cast<off_t>(kRecordLength)) << "untouched";
+    if (old_file) {
+      EXPECT_EQ(old_file->size(), static_cast<off_t>(kRecordLength)) << "untouched";
+    }
   }
 }
 

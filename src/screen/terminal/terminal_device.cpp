@@ -1,18 +1,17 @@
 #include "screen/terminal/terminal_device.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "errors/output_encoding.h"
 #include "screen/console.h"
 #include "screen/terminal/key_reader.h"
 #include "screen/terminal/renderer.h"
@@ -29,19 +28,6 @@ constexpr auto kRefreshInterval = std::chrono::microseconds(16'667);  // about 6
 // clock costs more than most of those changes: it is read at the first change
 // after a refresh and then at every so many changes.
 constexpr int kChangesPerClockRead = 8;
-
-bool LocaleIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  std::string previous = current != nullptr ? current : "C";
-  std::setlocale(LC_CTYPE, "");
-  std::string codeset = nl_langinfo(CODESET);
-  std::setlocale(LC_CTYPE, previous.c_str());  // the rest of the program keeps its locale
-  std::string folded;
-  for (char c : codeset) {
-    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-  return folded == "utf8";
-}
 
 class TerminalDevice final : public ConsoleDevice {
  public:
