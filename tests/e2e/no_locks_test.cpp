@@ -51,7 +51,7 @@ class NoLocksTest : public WorkspaceTest {
   HeadlessOptions WithoutLocks(std::string keys, std::string tag = "run") const {
     HeadlessOptions options = Keys(std::move(keys));
     options.tag = std::move(tag);
-    const std::string shim = BinaryPath("no_locks.so");
+    const std::string shim = SETUPCNV_NO_LOCKS_SHIM;
     options.in_child = [shim] {
       setenv("LD_PRELOAD", shim.c_str(), 1);
       // A sanitized program checks that its runtime comes first; the shim needs none of it.
