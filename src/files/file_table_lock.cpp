@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/file_lock.h"
 #include "files/file_sync.h"
 #include "files/file_table_entry.h"
@@ -16,9 +17,8 @@ namespace setupcnv {
 
 void FileTable::Impl::RequireWritable(const OpenFileEntry& entry) {
   if (entry.writable) return;
-  ErrorContext context = HostContext(HostPathOf(entry.fd.get()), 0);
-  context.reason = "open for reading only";
-  RaiseError(entry.write_refusal, std::move(context));
+  RaiseError(entry.write_refusal, RefusalContext(HostPathOf(entry.fd.get()), Refused::kWrite, 0,
+                                                 "open for reading only"));
 }
 
 int FileTable::Impl::Reopen(OpenFileEntry& entry) {
@@ -26,7 +26,10 @@ int FileTable::Impl::Reopen(OpenFileEntry& entry) {
     if (const int failure = SyncData(entry.fd.get()); failure != 0)
       RaiseSyncFailure(failure, entry.host_path);
   }
-  RecordFile record = OpenRecordFile({.result = HostMatch::kFound, .path = entry.host_path});
+  HostMatch match;
+  match.result = HostMatch::kFound;
+  match.path = entry.host_path;
+  RecordFile record = OpenRecordFile(match);
   entry.fd = std::move(record.fd);
   entry.readable = record.readable;
   entry.writable = record.writable;

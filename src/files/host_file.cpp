@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/file_sync.h"
 #include "files/host_errors.h"
 
@@ -51,7 +52,11 @@ void RequireFile(const UniqueFd& fd, bool regular_only) {
 // The new file is synced with its directory entry, so the name survives a crash.
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
-  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
+  if (created.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kCreate),
+               RefusalContext(path, Refused::kCreate, failure));
+  }
   // Through a dangling link the file is made where the link points.
   std::string made = HostPathOf(created.get());
   if (made.empty()) made = path;
@@ -87,7 +92,7 @@ void UniqueFd::Reset() {
 UniqueFd OpenTextFile(const HostMatch& match) {
   if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
   if (match.result == HostMatch::kMissingFile)
-    RaiseError(error::kFileNotFound, HostContext(match.path, ENOENT));
+    RaiseError(error::kFileNotFound, NotFoundContext(match));
   UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
   if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(fd, false);
@@ -124,7 +129,11 @@ RecordFile OpenRecordFile(const HostMatch& match) {
     if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen, match.path);
     if (refusal == 0) refusal = errno;
   }
-  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
+  if (file.fd.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kOpen),
+               RefusalContext(match.path, Refused::kReadAndWrite, failure));
+  }
   RequireFile(file.fd, true);
   if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;

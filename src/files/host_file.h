@@ -36,8 +36,10 @@ struct RecordFile {
   int write_refusal = 0;  // the error a write raises when the file is not writable
 };
 
-// An existing regular file, for reading only: 76 missing directory, 53
-// missing file, 67 no handle left, 75 access refused or not a file.
+// An existing regular file, for reading only. Raises error::kPathNotFound for a
+// missing directory, error::kFileNotFound for a missing file,
+// error::kTooManyFiles when no handle is left, and error::kPathFileAccessError
+// when access is refused or the name is not a file.
 UniqueFd OpenTextFile(const HostMatch& match);
 
 // A regular file for reading and writing, created empty when missing; when

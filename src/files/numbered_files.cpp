@@ -91,7 +91,7 @@ FileTable::~FileTable() {
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void FileTable::OpenFile(std::string_view name, int number, int record_length, FileMode mode) {
   if (number < 0 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
-  HostName host_name = ParseFileName(name);
+  HostName host_name = ParseHostName(name);
   if (number == 0) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
   if (record_length != -1 && (record_length < 1 || record_length > kLongestRecord))
@@ -100,8 +100,9 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
     RaiseError(error::kBadFileMode);
 
   // A record file may be written, so a look-alike must never stand in for it.
-  HostMatch match = FindFile(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
-                                                                     : FileMatch::kLetterCaseOnly);
+  HostMatch match =
+      FindFileToOpen(host_name, mode == FileMode::kTextInput ? FileMatch::kShortFormToo
+                                                             : FileMatch::kLetterCaseOnly);
   std::unique_ptr<OpenFileEntry> entry;
   UniqueFd fd;
   RecordFile record;

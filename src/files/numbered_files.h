@@ -52,10 +52,11 @@ class FileTable {
   // it too, until it is unlocked or closed: for writing when it is open for
   // writing (file_lock.h). Waits up to `patience` for another holder, as a
   // stalled read waits (the hook below runs, and the lock wait observer is
-  // told); then raises 70. A file whose name has come to name another file
-  // since it was opened is opened again by that name, and locked.
+  // told); then raises error::kPermissionDenied. A file whose name has come to
+  // name another file since it was opened is opened again by that name, and
+  // locked.
   void LockFile(int number, std::chrono::milliseconds patience);
-  // Raises 70 when the name no longer names the file (or its lock file has
+  // Raises error::kPermissionDenied when the name no longer names the file (or its lock file has
   // been taken away): what was written under the lock went where nobody
   // will find it. The lock is let go either way.
   void UnlockFile(int number);

@@ -9,6 +9,7 @@
 #include "files/numbered_files.h"
 #include "process/error_trap.h"
 #include "process/process.h"
+#include "process/process_end.h"
 #include "run/lock_wait_view.h"
 #include "run/run_sequence.h"
 #include "screen/console.h"
@@ -35,7 +36,7 @@ void HoldStandardDescriptors() {
 int main(int /*argc*/, char** argv, char** envp) {
   using namespace setupcnv;
   HoldStandardDescriptors();
-  auto device = OpenTerminalDevice();
+  auto device = OpenTerminalDevice(&SignalEnd);
   Console console(*device);
   FileTable files;
   files.SetBeforeWait([&] { device->Flush(console); });
@@ -43,5 +44,5 @@ int main(int /*argc*/, char** argv, char** envp) {
   LockWaitView lock_wait(console, *device);
   files.SetLockWaitObserver(&lock_wait);
   Process process{console, *device, files, argv, envp};
-  RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
+  RunUnderErrorTrap(process, [&] { RunSequence(console, files, process.created_config); });
 }
