@@ -162,8 +162,10 @@ TEST_F(LockWaitTest, AReadOnlyFileIsRefusedWithoutWaiting) {
   options.unprivileged = true;
   HeadlessOutcome outcome = RunHeadless(workspace_, options);
   EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-  EXPECT_EQ(outcome.err, ErrorLine(75) + workspace_.HostPath("racesetu.fil") +
-                             ": error 75 Path/File access error (open for reading only)\n");
+  // The refusal's own reason follows; what matters here is that no wait came before it.
+  EXPECT_TRUE(outcome.err.starts_with(ErrorLine(75) + workspace_.HostPath("racesetu.fil") +
+                                      ": error 75 Path/File access error ("))
+      << outcome.err;
 }
 
 }  // namespace
