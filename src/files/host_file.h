@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,14 +48,6 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // machine goes down next.
 RecordFile OpenRecordFile(const HostMatch& match);
 
-// An advisory lock (an open-file-description lock) on the whole of `fd`,
-// shared for reading or exclusive for writing, held until it is unlocked or
-// the file is closed. While another holds it, waits up to `patience`, running
-// `before_wait` every tenth of a second; then raises error::kPermissionDenied.
-void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& before_wait);
-void UnlockWholeFile(int fd);
-
 // What a read calls back so that the program keeps answering while it reads.
 struct ReadHooks {
   // At every refill, whether or not it waits: data that never makes the read
@@ -66,6 +57,8 @@ struct ReadHooks {
   // Before a read that has to wait for its data (a pipe or a device with
   // nothing ready), and every tenth of a second while it waits.
   std::function<void()> before_wait;
+  // Once, as a read finds it must wait, before `before_wait`.
+  std::function<void()> wait_begins;
 };
 
 // Reads an open file that someone else owns, calling `hooks` as it goes.

@@ -9,9 +9,9 @@
 #include <new>
 
 #include "errors/run_error.h"
-#include "files/access_refusal.h"
 #include "files/dos_name.h"
 #include "files/file_sync.h"
+#include "files/file_table_entry.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
@@ -20,7 +20,7 @@
 namespace setupcnv {
 namespace {
 
-constexpr int kHighestNumber = 255;
+constexpr int kHighestNumber = kHighestFileNumber;
 constexpr int kDefaultRecordLength = 128;
 constexpr int kLongestRecord = 32767;
 // Reading a setup file of a million 230-byte lines (cached) took 0.43 s through
@@ -34,101 +34,51 @@ constexpr std::size_t kTextBufferSize = 64 * 1024;
 // any sync.
 constexpr off_t kWriteBackStep = 1024 * 1024;
 
-struct OpenFileEntry {
-  FileMode mode = FileMode::kTextInput;
-  std::string name;  // normalised
-  int record_length = 0;
-  UniqueFd fd;
-  bool readable = true;
-  bool writable = true;
-  int write_refusal = 0;
-  // The 0-based index of the record after the one last transferred, and
-  // whether the file position still stands at its start.
-  std::int32_t current_record = 0;
-  bool position_known = true;
-  bool unsynced = false;             // written to since it was last synced
-  off_t write_back_from = -1;        // where the written bytes not yet sent to the disk start
-  std::unique_ptr<TextReader> text;  // text input only
-};
-
-// What a record transfer asks for, named at the call: three numbers in a row.
-struct TransferCall {
-  int number;
-  std::int32_t record;
-  int length;
-};
-
-// A record transfer that has passed its checks: the file, the record and its byte offset.
-struct Transfer {
-  OpenFileEntry& entry;
-  std::int32_t record;
-  off_t offset;
-};
-
 }  // namespace
 
-struct FileTable::Impl {
-  std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
-  std::function<void()> before_wait;
-  std::function<void()> keep_answering;
-  DeferredSyncs deferred_syncs;
+void FileTable::Impl::Close(std::unique_ptr<OpenFileEntry>& entry) {
+  if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
+  entry.reset();
+}
 
-  // Records not yet synced are synced first, so that what a run wrote before an
-  // error is on the disk before the error is shown. An error may be on its way,
-  // so a failed sync is held for the next CloseFiles to raise.
-  void Close(std::unique_ptr<OpenFileEntry>& entry) {
-    if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
-    entry.reset();
-  }
+OpenFileEntry& FileTable::Impl::TextEntry(int number) {
+  OpenFileEntry& entry = OpenEntry(number);
+  if (entry.mode != FileMode::kTextInput) RaiseError(error::kBadFileMode);
+  return entry;
+}
 
-  OpenFileEntry& OpenEntry(int number) {
-    if (number < 1 || number > kHighestNumber || !entries[number])
-      RaiseError(error::kBadFileNameOrNumber);
-    return *entries[number];
-  }
+Transfer FileTable::Impl::RecordTransfer(TransferCall call) {
+  if (call.record < 1) RaiseError(error::kBadRecordNumber);
+  OpenFileEntry& entry = OpenEntry(call.number);
+  if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
+  // The count is unsigned 16-bit, so a negative one is longer than any record.
+  if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
+  // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
+  return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
+}
 
-  OpenFileEntry& TextEntry(int number) {
-    OpenFileEntry& entry = OpenEntry(number);
-    if (entry.mode != FileMode::kTextInput) RaiseError(error::kBadFileMode);
-    return entry;
-  }
+void FileTable::Impl::Position(const Transfer& transfer) {
+  OpenFileEntry& entry = transfer.entry;
+  if (entry.position_known && entry.current_record == transfer.record - 1) return;
+  entry.position_known = false;
+  if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
+    RaiseError(error::kBadRecordNumber);
+}
 
-  // The checks both record transfers make, in their order.
-  Transfer RecordTransfer(TransferCall call) {
-    if (call.record < 1) RaiseError(error::kBadRecordNumber);
-    OpenFileEntry& entry = OpenEntry(call.number);
-    if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
-    // The count is unsigned 16-bit, so a negative one is longer than any record.
-    if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
-    // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-    return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
-  }
+void FileTable::Impl::Transferred(const Transfer& transfer, int length) {
+  transfer.entry.current_record = transfer.record;
+  transfer.entry.position_known = length == transfer.entry.record_length;
+}
 
-  static void Position(const Transfer& transfer) {
-    OpenFileEntry& entry = transfer.entry;
-    if (entry.position_known && entry.current_record == transfer.record - 1) return;
-    entry.position_known = false;
-    if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
-      RaiseError(error::kBadRecordNumber);
-  }
-
-  static void Transferred(const Transfer& transfer, int length) {
-    transfer.entry.current_record = transfer.record;
-    transfer.entry.position_known = length == transfer.entry.record_length;
-  }
-
-  // After a write of `length` bytes: a MiB or more written and not yet sent to
-  // the disk is sent now, without waiting for it.
-  static void WrittenBack(const Transfer& transfer, int length) {
-    OpenFileEntry& entry = transfer.entry;
-    const off_t end = transfer.offset + length;
-    if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
-      entry.write_back_from = transfer.offset;
-    if (end - entry.write_back_from < kWriteBackStep) return;
-    StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
-    entry.write_back_from = end;
-  }
-};
+void FileTable::Impl::WrittenBack(const Transfer& transfer, int length) {
+  OpenFileEntry& entry = transfer.entry;
+  const off_t end = transfer.offset + length;
+  if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
+    entry.write_back_from = transfer.offset;
+  if (end - entry.write_back_from < kWriteBackStep) return;
+  StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
+  entry.write_back_from = end;
+}
 
 FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
@@ -167,7 +117,12 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
     if (mode == FileMode::kTextInput) {
       entry->text = std::make_unique<TextReader>(
           std::make_unique<FileByteSource>(fd.get(),
-                                           ReadHooks{impl_->keep_answering, impl_->before_wait}),
+                                           ReadHooks{.keep_answering = impl_->keep_answering,
+                                                     .before_wait = impl_->before_wait,
+                                                     .wait_begins =
+                                                         [impl = impl_.get()] {
+                                                           if (impl->input_wait) impl->input_wait();
+                                                         }}),
           kTextBufferSize);
       entry->record_length = static_cast<int>(kTextBufferSize);
       entry->writable = false;
@@ -176,6 +131,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
       entry->readable = record.readable;
       entry->writable = record.writable;
       entry->write_refusal = record.write_refusal;
+      entry->host_path = match.path;
     }
     entry->name = std::move(host_name.dos.text);
   } catch (const std::bad_alloc&) {
@@ -212,10 +168,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   const Transfer transfer =
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
-  if (!entry.writable) {
-    RaiseError(entry.write_refusal, RefusalContext(HostPathOf(entry.fd.get()), Refused::kWrite, 0,
-                                                   "open for reading only"));
-  }
+  Impl::RequireWritable(entry);
   Impl::Position(transfer);
   // One write per record, straight to the file: a record written is in the
   // file even if the process dies next (on the disk once synced). The host takes part of a write
@@ -282,13 +235,6 @@ void FileTable::SyncFile(int number) {
   entry.write_back_from = -1;
   if (failure != 0) RaiseSyncFailure(failure, HostPathOf(entry.fd.get()));
 }
-
-void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
-  OpenFileEntry& entry = impl_->OpenEntry(number);
-  LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
-}
-
-void FileTable::UnlockFile(int number) { UnlockWholeFile(impl_->OpenEntry(number).fd.get()); }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
 
