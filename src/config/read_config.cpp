@@ -1,14 +1,11 @@
 #include "config/read_config.h"
 
-#include <cstdint>
-#include <limits>
-
 #include "config/data_dir.h"
 #include "config/data_files.h"
 #include "errors/error_scope.h"
-#include "errors/run_error.h"
 
 namespace setupcnv {
+
 ConfigFileFacts ReadConfigRecord(FileTable& files, ConfigRecord& config) {
   // A missing fwconfig.sys is created here and left behind, empty; its record
   // then reads as zero bytes.
@@ -34,20 +31,9 @@ void OpenDataFiles(FileTable& files, const ConfigRecord& config, std::string_vie
   }
 }
 
-// Whole records only: an incomplete tail is written over by the first new
-// record. The length is taken in full, so a file past 2 or 4 GiB is counted
-// right; only a count that no record number could reach is refused.
-std::int32_t CountSetupRecords(FileTable& files) {
-  const std::int64_t count = files.FileLength(file_number::kRaceSetup) / kRaceSetupRecordLength;
-  if (count > std::numeric_limits<std::int32_t>::max()) RaiseError(error::kBadRecordNumber);
-  return static_cast<std::int32_t>(count);
-}
-
-void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
-                std::int32_t& setup_count) {
+void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir) {
   const ConfigFileFacts facts = ReadConfigRecord(files, config);
   OpenDataFiles(files, config, facts.host_path, data_dir);
-  setup_count = CountSetupRecords(files);
 }
 
 }  // namespace setupcnv

@@ -170,6 +170,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
     // While the data keeps the program waiting, the screen is kept up to
     // date and signals are answered: a resize, a stop, a request to end.
     pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) == 0 && hooks_.wait_begins) hooks_.wait_begins();
     while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.before_wait, &ready);
   }
   ssize_t count;
@@ -178,34 +179,6 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd_));
   if (hooks_.delivered) hooks_.delivered(buffer, static_cast<std::size_t>(count));
   return static_cast<std::size_t>(count);
-}
-
-void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& before_wait) {
-  struct flock lock {};
-  lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;  // from the start, to the end however far it grows
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    if (errno == EINTR) continue;
-    // A file system that keeps no locks: the file is used as it always was.
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
-    if (errno != EAGAIN && errno != EACCES) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ErrorContext context = HostContext(HostPathOf(fd), 0);
-      context.reason = "locked by another run";
-      RaiseError(error::kPermissionDenied, std::move(context));
-    }
-    WaitStep(before_wait, nullptr);
-  }
-}
-
-void UnlockWholeFile(int fd) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  // Only a descriptor that is not open can refuse, and closing it releases the lock all the same.
-  fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 }  // namespace setupcnv

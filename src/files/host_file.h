@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,14 +54,6 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // creation is checked and a stand-in (held_back.h) is opened in its place.
 RecordFile OpenRecordFile(const HostMatch& match, FileEffects effects = FileEffects::kApply);
 
-// An advisory lock (an open-file-description lock) on the whole of `fd`,
-// shared for reading or exclusive for writing, held until it is unlocked or
-// the file is closed. While another holds it, waits up to `patience`, running
-// `before_wait` every tenth of a second; then raises error::kPermissionDenied.
-void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& before_wait);
-void UnlockWholeFile(int fd);
-
 // What a read calls back so that the program keeps answering while it reads.
 struct ReadHooks {
   // At every refill, whether or not it waits: data that never makes the read
@@ -75,6 +66,8 @@ struct ReadHooks {
   // Each block as it is read, before the lines are taken from it: for a
   // reader that must see the bytes themselves (where a Ctrl-Z or a CR is).
   std::function<void(const std::uint8_t* bytes, std::size_t count)> delivered;
+  // Once, as a read finds it must wait, before `before_wait`.
+  std::function<void()> wait_begins;
 };
 
 // Reads an open file that someone else owns, calling `hooks` as it goes.

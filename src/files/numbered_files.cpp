@@ -1,19 +1,103 @@
 #include "files/numbered_files.h"
 
-#include <new>
-#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "files/file_table_impl.h"
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "errors/run_error.h"
+#include "files/dos_name.h"
+#include "files/file_sync.h"
+#include "files/file_table_entry.h"
 #include "files/held_back.h"
+#include "files/host_errors.h"
+#include "files/host_file.h"
 #include "files/host_names.h"
+#include "files/text_reader.h"
 
 namespace setupcnv {
+namespace {
 
-using file_table::kDefaultRecordLength;
-using file_table::kLongestRecord;
-using file_table::PathOf;
+constexpr int kHighestNumber = kHighestFileNumber;
+constexpr int kDefaultRecordLength = 128;
+constexpr int kLongestRecord = 32767;
+// Reading a setup file of a million 230-byte lines (cached) took 0.43 s through
+// 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
+// nothing more.
+constexpr std::size_t kTextBufferSize = 64 * 1024;
+// Write-back of what a run appends is started every MiB, so that the sync
+// before the hand-off has next to nothing left to wait for: converting a
+// million lines (253 MB) on ext4, that sync took 0.11-0.14 s without and
+// 0.001-0.008 s with it, and the whole run was no slower than one without
+// any sync.
+constexpr off_t kWriteBackStep = 1024 * 1024;
 
-FileTable::FileTable(FileEffects effects) : impl_(std::make_unique<Impl>(effects)) {}
+}  // namespace
+
+void FileTable::Impl::Close(std::unique_ptr<OpenFileEntry>& entry) {
+  if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
+  entry.reset();
+}
+
+OpenFileEntry& FileTable::Impl::TextEntry(int number) {
+  OpenFileEntry& entry = OpenEntry(number);
+  if (entry.mode != FileMode::kTextInput) RaiseError(error::kBadFileMode);
+  return entry;
+}
+
+Transfer FileTable::Impl::RecordTransfer(TransferCall call) {
+  if (call.record < 1) RaiseError(error::kBadRecordNumber);
+  OpenFileEntry& entry = OpenEntry(call.number);
+  if (entry.mode != FileMode::kRecordAccess) RaiseError(error::kBadFileMode);
+  // The count is unsigned 16-bit, so a negative one is longer than any record.
+  if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
+  // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
+  return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
+}
+
+void FileTable::Impl::Position(const Transfer& transfer) {
+  OpenFileEntry& entry = transfer.entry;
+  if (entry.position_known && entry.current_record == transfer.record - 1) return;
+  entry.position_known = false;
+  if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
+    RaiseError(error::kBadRecordNumber);
+}
+
+void FileTable::Impl::Transferred(const Transfer& transfer, int length) {
+  transfer.entry.current_record = transfer.record;
+  transfer.entry.position_known = length == transfer.entry.record_length;
+}
+
+void FileTable::Impl::WrittenBack(const Transfer& transfer, int length) {
+  OpenFileEntry& entry = transfer.entry;
+  const off_t end = transfer.offset + length;
+  if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
+    entry.write_back_from = transfer.offset;
+  if (end - entry.write_back_from < kWriteBackStep) return;
+  StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
+  entry.write_back_from = end;
+}
+
+std::unique_ptr<TextReader> FileTable::Impl::Reader(int fd) const {
+  const std::function<void()>& wait = input_wait;
+  return std::make_unique<TextReader>(
+      std::make_unique<FileByteSource>(fd, ReadHooks{.keep_answering = keep_answering,
+                                                     .before_wait = before_wait,
+                                                     .delivered = text_watch,
+                                                     .wait_begins =
+                                                         [&wait] {
+                                                           if (wait) wait();
+                                                         }}),
+      kTextBufferSize);
+}
+
+FileTable::FileTable(FileEffects effects) : impl_(std::make_unique<Impl>()) {
+  impl_->effects = effects;
+}
 
 FileTable::~FileTable() {
   // Nobody is left to tell of a failed sync here: the runs end through CloseFiles.
@@ -56,6 +140,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
       entry->readable = record.readable;
       entry->writable = record.writable;
       entry->write_refusal = record.write_refusal;
+      entry->host_path = match.path;
       entry->created = record.created;
       if (record.stand_in) {
         impl_->stand_ins.push_back({match.path, record.stand_in_mode});
@@ -70,6 +155,63 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
   entry->mode = mode;
   entry->fd = std::move(fd);
   impl_->entries[number] = std::move(entry);
+}
+
+void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length) {
+  const Transfer transfer =
+      impl_->RecordTransfer({.number = number, .record = record, .length = length});
+  OpenFileEntry& entry = transfer.entry;
+  if (!entry.readable) RaiseError(error::kPathFileAccessError);
+  Impl::Position(transfer);
+  int got = 0;
+  while (got < length) {
+    ssize_t count = read(entry.fd.get(), area + got, length - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      entry.position_known = false;
+      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
+    }
+    if (count == 0) break;
+    got += static_cast<int>(count);
+  }
+  // What lies beyond the end of the file reads as zero bytes.
+  std::memset(area + got, 0, length - got);
+  Impl::Transferred(transfer, got);
+}
+
+void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
+  const Transfer transfer =
+      impl_->RecordTransfer({.number = number, .record = record, .length = length});
+  OpenFileEntry& entry = transfer.entry;
+  Impl::RequireWritable(entry);
+  Impl::Position(transfer);
+  // One write per record, straight to the file: a record written is in the
+  // file even if the process dies next (on the disk once synced). The host takes part of a write
+  // when the space runs out; the write of the rest then says why.
+  int written = 0;
+  int reason = 0;
+  while (written < length) {
+    ssize_t count =
+        impl_->Write(entry, area + written, length - written, transfer.offset + written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      reason = count < 0 ? errno : 0;
+      break;
+    }
+    written += static_cast<int>(count);
+    entry.unsynced = !impl_->held_back();
+  }
+  if (written != length) {
+    entry.position_known = false;
+    int failure =
+        written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
+    ErrorContext context = HostContext(PathOf(entry), reason);
+    // A short write closes the file before it is reported; what was written stays.
+    if (failure == error::kDiskFull) impl_->Close(impl_->entries[number]);
+    RaiseError(failure, std::move(context));
+  }
+  Impl::Transferred(transfer, length);
+  if (!impl_->held_back()) Impl::WrittenBack(transfer, length);
 }
 
 std::int64_t FileTable::FileLength(int number) {
@@ -91,11 +233,10 @@ std::string FileTable::HostPath(int number) { return PathOf(impl_->OpenEntry(num
 bool FileTable::WasCreated(int number) { return impl_->OpenEntry(number).created; }
 
 void FileTable::OpenTextDescriptor(HostDescriptor descriptor, int number) {
-  const int fd = descriptor.fd;
   if (number < 1 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
   if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
-  UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (copy.get() < 0) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd));
+  UniqueFd copy(fcntl(descriptor.fd, F_DUPFD_CLOEXEC, 0));
+  if (copy.get() < 0) RaiseHostError(errno, HostCall::kOpen, HostPathOf(descriptor.fd));
   try {
     auto entry = std::make_unique<OpenFileEntry>();
     entry->text = impl_->Reader(copy.get());
@@ -136,21 +277,6 @@ void FileTable::SyncFile(int number) {
   entry.unsynced = false;
   entry.write_back_from = -1;
   if (failure != 0) RaiseSyncFailure(failure, PathOf(entry));
-}
-
-void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
-  OpenFileEntry& entry = impl_->OpenEntry(number);
-  if (impl_->held_back()) {
-    // A stand-in is a file no other program can have locked yet.
-    if (entry.stand_in_path.empty()) CheckLockFree(entry.fd.get(), entry.writable);
-    return;
-  }
-  LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
-}
-
-void FileTable::UnlockFile(int number) {
-  OpenFileEntry& entry = impl_->OpenEntry(number);
-  if (!impl_->held_back()) UnlockWholeFile(entry.fd.get());
 }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }

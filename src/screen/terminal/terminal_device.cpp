@@ -41,6 +41,7 @@ class TerminalDevice final : public ConsoleDevice {
   Key WaitKey(const Console& console, CursorShape shape) override;
   std::optional<Key> TakeKey(const Console& console) override;
   void AwaitKey(const Console& console) override;
+  std::optional<Key> PeekKey(const Console& console) override;
   void DiscardKeys() override;
   void Release(ReleaseMode mode) override;
   bool has_display() const override { return renderer_.has_value(); }
@@ -252,6 +253,14 @@ void TerminalDevice::AwaitKey(const Console& console) {
     if (keys_->exhausted()) throw KeysExhausted{};
     ReadKeys(true);
   }
+}
+
+std::optional<Key> TerminalDevice::PeekKey(const Console& console) {
+  console_ = &console;
+  HandleSignals();
+  while (!keys_->has_key() && ReadKeys(false)) {
+  }
+  return keys_->Peek();
 }
 
 void TerminalDevice::DiscardKeys() {
