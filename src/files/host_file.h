@@ -47,15 +47,6 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // machine goes down next.
 RecordFile OpenRecordFile(const HostMatch& match);
 
-// fdatasync of `fd`, retried when a signal cuts it short: 0 when what was
-// written is durable (or the file system keeps nothing to sync), else errno.
-int SyncData(int fd);
-
-// Starts writing `length` bytes of `fd` from `offset` to the disk and returns
-// at once (sync_file_range): a later sync then has less to wait for. Only a
-// hint; a file system that does not take it loses nothing.
-void StartWriteBack(int fd, off_t offset, off_t length);
-
 // An advisory lock (an open-file-description lock) on the whole of `fd`,
 // shared for reading or exclusive for writing, held until it is unlocked or
 // the file is closed. While another holds it, waits up to `patience`, running

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "errors/run_error.h"
 #include "files/dos_name.h"
+#include "files/file_sync.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
@@ -50,15 +50,6 @@ struct OpenFileEntry {
   std::unique_ptr<TextReader> text;  // text input only
 };
 
-// A file that closes with records not yet synced has them synced first, so
-// that what a run wrote before an error is on the disk before the error is
-// shown. The close cannot report a failure: an error is already on its way,
-// or the run has synced and reported before it closes.
-void Close(std::unique_ptr<OpenFileEntry>& entry) {
-  if (entry && entry->unsynced) SyncData(entry->fd.get());
-  entry.reset();
-}
-
 // What a record transfer asks for, named at the call: three numbers in a row.
 struct TransferCall {
   int number;
@@ -79,6 +70,15 @@ struct FileTable::Impl {
   std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
   std::function<void()> before_wait;
   std::function<void()> keep_answering;
+  DeferredSyncs deferred_syncs;
+
+  // Records not yet synced are synced first, so that what a run wrote before an
+  // error is on the disk before the error is shown. An error may be on its way,
+  // so a failed sync is held for the next CloseFiles to raise.
+  void Close(std::unique_ptr<OpenFileEntry>& entry) {
+    if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
+    entry.reset();
+  }
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestNumber || !entries[number])
@@ -131,7 +131,10 @@ struct FileTable::Impl {
 
 FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
-FileTable::~FileTable() { CloseFiles(); }
+FileTable::~FileTable() {
+  // Nobody is left to tell of a failed sync here: the runs end through CloseFiles.
+  for (auto& entry : impl_->entries) impl_->Close(entry);
+}
 
 // The arguments come in the order of the suite's own file statements, which callers copy.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
@@ -234,7 +237,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
     ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
     // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) Close(impl_->entries[number]);
+    if (failure == error::kDiskFull) impl_->Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
   Impl::Transferred(transfer, length);
@@ -257,20 +260,26 @@ bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (auto& entry : impl_->entries) Close(entry);
-    return;
+    for (auto& entry : impl_->entries) impl_->Close(entry);
+  } else {
+    for (int number : numbers)
+      if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
   }
-  for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) Close(impl_->entries[number]);
+  impl_->deferred_syncs.RaiseFailure();
+}
+
+void FileTable::CloseFileOnError(int number) {
+  if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
 }
 
 void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   if (!entry.unsynced) return;
-  if (int failure = SyncData(entry.fd.get()); failure != 0)
-    RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
+  const int failure = SyncData(entry.fd.get());
+  // Reported once: the kernel has given up on these writes, so a second sync would succeed.
   entry.unsynced = false;
   entry.write_back_from = -1;
+  if (failure != 0) RaiseSyncFailure(failure, HostPathOf(entry.fd.get()));
 }
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {

@@ -78,25 +78,11 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
   HandOff(process, kMainProgram);
 }
 
-}  // namespace
-
-void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
-  TrapState trap;  // armed: error_number 0, not in the trap
-  // Before the run's end a missing file is the setup file, the one file the
-  // run does not create; after it, the main program.
-  bool run_ended = false;
+// The ends of what no trap takes. An end's own close of the files can raise
+// as well, a sync that failed there: the caller ends the process for it.
+[[noreturn]] void EndUntrapped(Process& process, const std::function<void()>& trapped) {
   try {
-    try {
-      run();
-      run_ended = true;
-      HandOff(process, kMainProgram);
-    } catch (const RunError& error) {
-      trap.error_number = static_cast<std::int16_t>(error.number());
-      trap.diagnostic = DiagnosticLine(error);
-      if (error.number() == error::kFileNotFound && !run_ended)
-        trap.not_found = NotFoundLine(error.context());
-      ErrorTrap(process, trap);
-    }
+    trapped();
   } catch (const RunError& error) {
     // Raised inside the trap (above all by a failing hand-off): never trapped again.
     WriteDiagnostic(process, DiagnosticLine(error));
@@ -106,7 +92,38 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
   } catch (const KeysExhausted&) {
     KeysExhaustedEnd(process);
   }
-  std::abort();  // every path above ends the process or replaces it
+  std::abort();  // every path above ends the process
+}
+
+}  // namespace
+
+void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
+  try {
+    EndUntrapped(process, [&] {
+      TrapState trap;  // armed: error_number 0, not in the trap
+      // Before the run's end a missing file is the setup file, the one file the
+      // run does not create; after it, the main program.
+      bool run_ended = false;
+      try {
+        run();
+        run_ended = true;
+        HandOff(process, kMainProgram);
+      } catch (const RunError& error) {
+        trap.error_number = static_cast<std::int16_t>(error.number());
+        trap.diagnostic = DiagnosticLine(error);
+        if (error.number() == error::kFileNotFound && !run_ended)
+          trap.not_found = NotFoundLine(error.context());
+        ErrorTrap(process, trap);
+      }
+    });
+  } catch (const RunError& error) {
+    // A break or a fatal end that then finds its records not synced: what it
+    // has shown stands, and the failure ends the process as fatal after it,
+    // never with the break's success.
+    WriteDiagnostic(process, DiagnosticLine(error));
+    FatalEnd(process, error);
+  }
+  std::abort();
 }
 
 }  // namespace setupcnv

@@ -65,9 +65,10 @@ void HandOff(Process& process, std::string_view name) {
   const std::string path = FindProgram(name);
   CheckProgram(path);
 
+  // A sync that fails as the files close is still an ordinary error: nothing has changed yet.
+  process.files.CloseFiles();
   // The point of no return. The release puts back the terminal and the signal
   // state the program was started with, both of which exec keeps.
-  process.files.CloseFiles();
   const bool headless = !process.device.has_display();
   process.device.Release(ConsoleDevice::ReleaseMode::kHandOff);
   std::string program_name = path;

@@ -20,6 +20,8 @@ inline constexpr int kKeysExhaustedExitCode = 1;
 // The report FatalEnd writes, line ends included.
 std::string FatalReport(int number, ErrorLocation where);
 
+// Both close every file after their report: a sync that fails there raises
+// its error (FileTable::CloseFiles), for the caller to end the process with.
 [[noreturn]] void FatalEnd(Process& process, const RunError& error);
 [[noreturn]] void BreakEnd(Process& process);
 [[noreturn]] void KeysExhaustedEnd(Process& process);
