@@ -37,8 +37,10 @@ struct RecordFile {
   int write_refusal = 0;  // the error a write raises when the file is not writable
 };
 
-// An existing regular file, for reading only: 76 missing directory, 53
-// missing file, 67 no handle left, 75 access refused or not a file.
+// An existing regular file, for reading only. Raises error::kPathNotFound for a
+// missing directory, error::kFileNotFound for a missing file,
+// error::kTooManyFiles when no handle is left, and error::kPathFileAccessError
+// when access is refused or the name is not a file.
 UniqueFd OpenTextFile(const HostMatch& match);
 
 // A regular file for reading and writing, created empty when missing; when
@@ -50,7 +52,7 @@ RecordFile OpenRecordFile(const HostMatch& match);
 // An advisory lock (an open-file-description lock) on the whole of `fd`,
 // shared for reading or exclusive for writing, held until it is unlocked or
 // the file is closed. While another holds it, waits up to `patience`, running
-// `before_wait` every tenth of a second; then raises 70.
+// `before_wait` every tenth of a second; then raises error::kPermissionDenied.
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& before_wait);
 void UnlockWholeFile(int fd);

@@ -49,7 +49,7 @@ class FileTable {
   // Locks the whole of open file `number` against other programs that lock
   // it too, until it is unlocked or closed: for writing when it is open for
   // writing. Waits up to `patience` for another holder, as a stalled read
-  // waits (the hook below runs); then raises 70.
+  // waits (the hook below runs); then raises error::kPermissionDenied.
   void LockFile(int number, std::chrono::milliseconds patience);
   void UnlockFile(int number);
 

@@ -31,7 +31,7 @@ constexpr int kChangesPerClockRead = 8;
 
 class TerminalDevice final : public ConsoleDevice {
  public:
-  TerminalDevice();
+  explicit TerminalDevice(EndForSignal end_for_signal);
   ~TerminalDevice() override;
 
   void Bell() override;
@@ -56,8 +56,9 @@ class TerminalDevice final : public ConsoleDevice {
   bool ReadKeys(bool block);
   void CatchUp();
   void GiveBack(ReleaseMode mode, bool wait);
-  [[noreturn]] void EndForSignal(int signal);
+  [[noreturn]] void EndBySignal(int signal);
 
+  EndForSignal end_for_signal_;
   std::unique_ptr<Tty> tty_;  // the terminal: display, keys, or both
   bool display_ = false;
   bool utf8_ = false;
@@ -87,7 +88,7 @@ void ReleaseLiveDevice() {
   std::abort();
 }
 
-TerminalDevice::TerminalDevice() {
+TerminalDevice::TerminalDevice(EndForSignal end_for_signal) : end_for_signal_(end_for_signal) {
   wake_fd_ = InstallSignalHandlers();
   bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -255,7 +256,7 @@ void TerminalDevice::AwaitKey(const Console& console) {
 
 void TerminalDevice::DiscardKeys() {
   if (!keys_->redirected()) HandleSignals();
-  if (!keys_->Discard()) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
+  if (!keys_->Discard()) EndBySignal(SIGHUP);  // the terminal has gone: as if it had hung up
 }
 
 void TerminalDevice::Release(ReleaseMode mode) { GiveBack(mode, true); }
@@ -279,22 +280,22 @@ void TerminalDevice::GiveBack(ReleaseMode mode, bool wait) {
   RestoreStartSignals();
   released_ = true;
   if (live_device == this) live_device = nullptr;
-  // One that came while the terminal was ours: die by it now, by its default
-  // action, since only signals not ignored at the start were taken over.
+  // One that came while the terminal was ours ends the process now, whatever
+  // was to follow the release.
   int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
-  if (terminate != 0) raise(terminate);
+  if (terminate != 0) end_for_signal_(terminate);
 }
 
-void TerminalDevice::EndForSignal(int signal) {
+void TerminalDevice::EndBySignal(int signal) {
   GiveBack(ReleaseMode::kExit, false);  // the signal's own default action is back
-  raise(signal);
-  _exit(128 + signal);
+  end_for_signal_(signal);
+  std::abort();  // an EndForSignal never returns
 }
 
 void TerminalDevice::HandleSignals() {
   if (!SignalsPending()) return;
   PendingSignals pending = TakePendingSignals();
-  if (pending.terminate != 0) EndForSignal(pending.terminate);
+  if (pending.terminate != 0) EndBySignal(pending.terminate);
   if (released_) return;
   if (pending.stop) {
     Stop();
@@ -309,7 +310,7 @@ void TerminalDevice::HandleSignals() {
 
 void TerminalDevice::Stop() {
   if (tty_) tty_->Restore(Tty::GiveBack::kAll);
-  if (TerminateSignalPending()) EndForSignal(TakePendingSignals().terminate);
+  if (TerminateSignalPending()) EndBySignal(TakePendingSignals().terminate);
   StopProcess();
 }
 
@@ -327,7 +328,7 @@ bool TerminalDevice::ReadKeys(bool block) {
   if (fds[2].revents != 0) CatchUp();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     KeyReader::Read read = keys_->ReadByte();
-    if (read == KeyReader::Read::kGone) EndForSignal(SIGHUP);  // as if it had hung up
+    if (read == KeyReader::Read::kGone) EndBySignal(SIGHUP);  // as if it had hung up
     return read == KeyReader::Read::kByte;
   }
   if (ready == 0 && block) keys_->Expire();
@@ -347,6 +348,8 @@ void TerminalDevice::CatchUp() {
 
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> OpenTerminalDevice() { return std::make_unique<TerminalDevice>(); }
+std::unique_ptr<ConsoleDevice> OpenTerminalDevice(EndForSignal end_for_signal) {
+  return std::make_unique<TerminalDevice>(end_for_signal);
+}
 
 }  // namespace setupcnv
