@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -77,17 +78,23 @@ struct RandomWorkspace {
   Differential how;
 };
 
+// The data directory here (named by the configuration as nothing, or by its
+// whole path), below in a folder that is there or not or is a file, or no
+// usable configuration at all.
 void RandomConfiguration(std::mt19937& random, RandomWorkspace& r) {
-  const std::vector<std::string> kinds = {"here",           "here",    "below",
-                                          "below, missing", "missing", "cut short"};
+  const std::vector<std::string> kinds = {"here",    "here",           "here, by its path",
+                                          "below",   "below, missing", "below, a file",
+                                          "missing", "cut short"};
   const std::string& kind = Pick(random, kinds);
   r.made_of += "data directory " + kind;
   const Workspace& w = r.workspace;
   if (kind == "here") w.WriteConfig("", "");
+  if (kind == "here, by its path") w.WriteConfig(w.DosPath() + "\\", "");
   if (kind.starts_with("below")) {
     w.WriteConfig("DATA\\", "");
     r.race_setup = "DATA/racesetu.fil";
     if (kind == "below") w.MakeDirectory("DATA");
+    if (kind == "below, a file") w.Write("DATA", "not a folder");
   }
   if (kind == "cut short") w.Write("fwconfig.sys", ConfigBytes("", "").substr(0, 10));
 }
@@ -96,7 +103,7 @@ void RandomConfiguration(std::mt19937& random, RandomWorkspace& r) {
 // a directory in the way or a link into a missing directory.
 void RandomDataFiles(std::mt19937& random, RandomWorkspace& r) {
   const std::string directory = fs::path(r.race_setup).parent_path();
-  if (!directory.empty() && !r.workspace.Exists(directory)) return;
+  if (!directory.empty() && !fs::is_directory(r.workspace.HostPath(directory))) return;
   const std::vector<std::string> kinds = {
       "absent", "absent", "empty", "records", "read-only", "a directory", "a link into nowhere"};
   for (const char* name : {"raceline.fil", "names.idx", "racesetu.fil"}) {
@@ -141,9 +148,17 @@ void RandomTypedName(std::mt19937& random, RandomWorkspace& r) {
                                           "raceline.fil",
                                           "NOSUCH.TXT",
                                           "DATA\\SETUP.TXT",
-                                          "setup.txt.old"};
+                                          "setup.txt.old",
+                                          "SETUPX\b.TXT"};
   r.how.typed = Pick(random, names);
-  r.made_of += ", typed '" + r.how.typed + "'";
+  r.made_of += ", typed '";
+  for (const char c : r.how.typed) {
+    char shown[8];
+    std::snprintf(shown, sizeof shown, static_cast<unsigned char>(c) < 0x20 ? "\\x%02X" : "%c",
+                  static_cast<unsigned char>(c));
+    r.made_of += shown;
+  }
+  r.made_of += "'";
 }
 
 // Half the workspaces are run by a user whom permission bits bind, where one can be had.
