@@ -77,10 +77,11 @@ std::string DirectoryOf(const std::string& path) {
 // "racesetu.fil is owned by al:al, mode 0644, and you are bo: not writable",
 // or nothing when the mode grants what was refused (or the user is root,
 // whom no mode refuses).
-std::string ModeReason(const std::string& path, Refused refused) {
+std::string ModeReason(const std::string& path, Refused refused, const struct stat* not_there) {
   const std::string target = refused == Refused::kCreate ? DirectoryOf(path) : path;
   struct stat status {};
-  if (geteuid() == 0 || stat(target.c_str(), &status) != 0) return {};
+  if (not_there != nullptr) status = *not_there;
+  if (geteuid() == 0 || (not_there == nullptr && stat(target.c_str(), &status) != 0)) return {};
   const bool owner = geteuid() == status.st_uid;
   const bool group = !owner && InGroup(status.st_gid);
   const unsigned shift = owner ? 6 : group ? 3 : 0;
@@ -105,11 +106,11 @@ std::string ModeReason(const std::string& path, Refused refused) {
 }  // namespace
 
 ErrorContext RefusalContext(const std::string& path, Refused refused, int errno_value,
-                            const std::string& otherwise) {
+                            const std::string& otherwise, const struct stat* not_there) {
   ErrorContext context = HostContext(path, errno_value);
   if (errno_value == 0) context.reason = otherwise;
   if (errno_value != 0 && errno_value != EACCES) return context;
-  const std::string reason = ModeReason(path, refused);
+  const std::string reason = ModeReason(path, refused, not_there);
   if (!reason.empty()) context.reason = reason + "; " + std::string(kSharing);
   return context;
 }

@@ -5,6 +5,8 @@
 // are the creator's choice, made by their umask; the program never widens
 // them, so the words say how a directory is set up for a group instead.
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "errors/run_error.h"
@@ -25,7 +27,10 @@ enum class Refused {
 // own reason (strerror's text), or `otherwise` for an errno of 0: an
 // attribute, a read-only file system or a security policy refuses whatever
 // the mode says.
+// `not_there`: the status of a file that is not on the host (one a held-back
+// run would have created), in place of the path's own.
 ErrorContext RefusalContext(const std::string& path, Refused refused, int errno_value,
-                            const std::string& otherwise = "");
+                            const std::string& otherwise = "",
+                            const struct stat* not_there = nullptr);
 
 }  // namespace setupcnv

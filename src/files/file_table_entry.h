@@ -2,6 +2,7 @@
 // The inside of FileTable (numbered_files.h), shared by the sources that
 // implement it: the table of open files and what each entry keeps.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -9,10 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "errors/run_error.h"
+#include "files/file_effects.h"
 #include "files/file_lock.h"
 #include "files/file_sync.h"
+#include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/numbered_files.h"
 #include "files/text_reader.h"
@@ -38,7 +42,15 @@ struct OpenFileEntry {
   bool unsynced = false;             // written to since it was last synced
   off_t write_back_from = -1;        // where the written bytes not yet sent to the disk start
   std::unique_ptr<TextReader> text;  // text input only
+  bool created = false;
+  std::string stand_in_path;       // held back: the host path of the file a run would have created
+  struct stat stand_in_status {};  // and the status it would have
 };
+
+// The host path an error names: a stand-in's is the file a run would have created.
+inline std::string PathOf(const OpenFileEntry& entry) {
+  return entry.stand_in_path.empty() ? HostPathOf(entry.fd.get()) : entry.stand_in_path;
+}
 
 // What a record transfer asks for, named at the call: three numbers in a row.
 struct TransferCall {
@@ -61,6 +73,23 @@ struct FileTable::Impl {
   std::function<void()> input_wait;
   LockWaitObserver* lock_observer = nullptr;
   DeferredSyncs deferred_syncs;
+  FileEffects effects = FileEffects::kApply;
+  std::function<void(const std::uint8_t*, std::size_t)> text_watch;
+  // Held back: the files a run would have created by now, which later opens
+  // find as a run would find the empty files.
+  struct Created {
+    std::string path;
+    mode_t mode;
+  };
+  std::vector<Created> stand_ins;
+
+  bool held_back() const { return effects == FileEffects::kHoldBack; }
+  const Created* StandInFor(const std::string& path) const;
+  UniqueFd OpenText(const HostMatch& match) const;
+  std::unique_ptr<TextReader> Reader(int fd) const;
+  // One write of the record's bytes, or, held back, what the host would take of it.
+  ssize_t Write(const OpenFileEntry& entry, const std::uint8_t* bytes, std::size_t count,
+                off_t offset) const;
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestFileNumber || !entries[number])

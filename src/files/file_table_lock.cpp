@@ -9,6 +9,7 @@
 #include "files/file_lock.h"
 #include "files/file_sync.h"
 #include "files/file_table_entry.h"
+#include "files/held_back.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/numbered_files.h"
@@ -17,8 +18,9 @@ namespace setupcnv {
 
 void FileTable::Impl::RequireWritable(const OpenFileEntry& entry) {
   if (entry.writable) return;
-  RaiseError(entry.write_refusal, RefusalContext(HostPathOf(entry.fd.get()), Refused::kWrite, 0,
-                                                 "open for reading only"));
+  RaiseError(entry.write_refusal,
+             RefusalContext(PathOf(entry), Refused::kWrite, 0, "open for reading only",
+                            entry.stand_in_path.empty() ? nullptr : &entry.stand_in_status));
 }
 
 int FileTable::Impl::Reopen(OpenFileEntry& entry) {
@@ -42,6 +44,11 @@ int FileTable::Impl::Reopen(OpenFileEntry& entry) {
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  if (impl_->held_back()) {
+    // A stand-in is a file no other program can have locked yet.
+    if (entry.stand_in_path.empty()) CheckLockFree(entry.fd.get(), entry.writable);
+    return;
+  }
   entry.lock = LockByName(entry.fd.get(), entry.host_path,
                           {.for_writing = entry.writable,
                            .patience = patience,
@@ -52,6 +59,7 @@ void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
 
 void FileTable::UnlockFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  if (impl_->held_back()) return;
   const bool named = NameStillNames(entry.fd.get(), entry.host_path);
   const bool intact = entry.lock.Intact();
   entry.lock.Release();

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "errors/run_error.h"
 #include "files/access_refusal.h"
 #include "files/file_sync.h"
+#include "files/held_back.h"
 #include "files/host_errors.h"
 
 namespace setupcnv {
@@ -99,10 +101,22 @@ UniqueFd OpenTextFile(const HostMatch& match) {
   return fd;
 }
 
-RecordFile OpenRecordFile(const HostMatch& match) {
+RecordFile OpenRecordFile(const HostMatch& match, FileEffects effects) {
   if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
+  const bool held_back = effects == FileEffects::kHoldBack;
+  std::optional<mode_t> stand_in_mode;  // held back: the mode of the file a run would create
+  const auto create = [&] {
+    if (held_back)
+      stand_in_mode = CheckCreate(match.path);
+    else
+      CreateEmptyFile(match.path);
+  };
+  const auto open_as = [&](int flags) {
+    return stand_in_mode ? OpenStandIn({.mode = *stand_in_mode, .flags = flags})
+                         : OpenRetrying(match.path, flags);
+  };
   bool created = match.result == HostMatch::kMissingFile;
-  if (created) CreateEmptyFile(match.path);
+  if (created) create();
 
   struct Access {
     int flags;
@@ -114,12 +128,12 @@ RecordFile OpenRecordFile(const HostMatch& match) {
   RecordFile file;
   int refusal = 0;
   for (const Access& access : kAccesses) {
-    file.fd = OpenRetrying(match.path, access.flags);
+    file.fd = open_as(access.flags);
     // A dangling link names a file that is missing too.
     if (file.fd.get() < 0 && errno == ENOENT && !created) {
-      CreateEmptyFile(match.path);
+      create();
       created = true;
-      file.fd = OpenRetrying(match.path, access.flags);
+      file.fd = open_as(access.flags);
     }
     if (file.fd.get() >= 0) {
       file.readable = access.readable;
@@ -134,14 +148,19 @@ RecordFile OpenRecordFile(const HostMatch& match) {
     RaiseError(HostErrorNumber(failure, HostCall::kOpen),
                RefusalContext(match.path, Refused::kReadAndWrite, failure));
   }
-  RequireFile(file.fd, true);
+  file.stand_in = stand_in_mode.has_value();
+  file.stand_in_mode = stand_in_mode.value_or(0);
+  file.created = created;
+  if (!file.stand_in) RequireFile(file.fd, true);
   if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;
 }
 
 FileByteSource::FileByteSource(int fd, ReadHooks hooks) : fd_(fd), hooks_(std::move(hooks)) {
   struct stat status;
-  may_wait_ = hooks_.before_wait && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
+  // A pipe or a FIFO whose writer comes later is waited for, hooks or not:
+  // its end of data is not there yet.
+  may_wait_ = fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
@@ -158,6 +177,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   do count = read(fd_, buffer, capacity);
   while (count < 0 && errno == EINTR);
   if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd_));
+  if (hooks_.delivered) hooks_.delivered(buffer, static_cast<std::size_t>(count));
   return static_cast<std::size_t>(count);
 }
 

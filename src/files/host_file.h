@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "files/file_effects.h"
 #include "files/host_names.h"
 #include "files/text_reader.h"
 
@@ -34,6 +35,10 @@ struct RecordFile {
   bool readable = true;
   bool writable = true;
   int write_refusal = 0;  // the error a write raises when the file is not writable
+  // Held back: the file a run would have created, stood in for by /dev/null.
+  bool stand_in = false;
+  mode_t stand_in_mode = 0;  // the mode the created file would have
+  bool created = false;      // missing until this open (held back: a run would create it)
 };
 
 // An existing regular file, for reading only. Raises error::kPathNotFound for a
@@ -45,8 +50,9 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // A regular file for reading and writing, created empty when missing; when
 // access is refused, for writing only or else reading only. A file created
 // here is synced with its directory entry, so that it stays even if the
-// machine goes down next.
-RecordFile OpenRecordFile(const HostMatch& match);
+// machine goes down next. Held back, a missing file is not created: its
+// creation is checked and a stand-in (held_back.h) is opened in its place.
+RecordFile OpenRecordFile(const HostMatch& match, FileEffects effects = FileEffects::kApply);
 
 // What a read calls back so that the program keeps answering while it reads.
 struct ReadHooks {
@@ -57,6 +63,9 @@ struct ReadHooks {
   // Before a read that has to wait for its data (a pipe or a device with
   // nothing ready), and every tenth of a second while it waits.
   std::function<void()> before_wait;
+  // Each block as it is read, before the lines are taken from it: for a
+  // reader that must see the bytes themselves (where a Ctrl-Z or a CR is).
+  std::function<void(const std::uint8_t* bytes, std::size_t count)> delivered;
   // Once, as a read finds it must wait, before `before_wait`.
   std::function<void()> wait_begins;
 };

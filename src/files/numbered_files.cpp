@@ -1,5 +1,6 @@
 #include "files/numbered_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "files/dos_name.h"
 #include "files/file_sync.h"
 #include "files/file_table_entry.h"
+#include "files/held_back.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
@@ -80,7 +82,22 @@ void FileTable::Impl::WrittenBack(const Transfer& transfer, int length) {
   entry.write_back_from = end;
 }
 
-FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
+std::unique_ptr<TextReader> FileTable::Impl::Reader(int fd) const {
+  const std::function<void()>& wait = input_wait;
+  return std::make_unique<TextReader>(
+      std::make_unique<FileByteSource>(fd, ReadHooks{.keep_answering = keep_answering,
+                                                     .before_wait = before_wait,
+                                                     .delivered = text_watch,
+                                                     .wait_begins =
+                                                         [&wait] {
+                                                           if (wait) wait();
+                                                         }}),
+      kTextBufferSize);
+}
+
+FileTable::FileTable(FileEffects effects) : impl_(std::make_unique<Impl>()) {
+  impl_->effects = effects;
+}
 
 FileTable::~FileTable() {
   // Nobody is left to tell of a failed sync here: the runs end through CloseFiles.
@@ -107,23 +124,15 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
   UniqueFd fd;
   RecordFile record;
   if (mode == FileMode::kTextInput) {
-    fd = OpenTextFile(match);
+    fd = impl_->OpenText(match);
   } else {
-    record = OpenRecordFile(match);
+    record = OpenRecordFile(match, impl_->effects);
     fd = std::move(record.fd);
   }
   try {
     entry = std::make_unique<OpenFileEntry>();
     if (mode == FileMode::kTextInput) {
-      entry->text = std::make_unique<TextReader>(
-          std::make_unique<FileByteSource>(fd.get(),
-                                           ReadHooks{.keep_answering = impl_->keep_answering,
-                                                     .before_wait = impl_->before_wait,
-                                                     .wait_begins =
-                                                         [impl = impl_.get()] {
-                                                           if (impl->input_wait) impl->input_wait();
-                                                         }}),
-          kTextBufferSize);
+      entry->text = impl_->Reader(fd.get());
       entry->record_length = static_cast<int>(kTextBufferSize);
       entry->writable = false;
     } else {
@@ -132,6 +141,12 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
       entry->writable = record.writable;
       entry->write_refusal = record.write_refusal;
       entry->host_path = match.path;
+      entry->created = record.created;
+      if (record.stand_in) {
+        impl_->stand_ins.push_back({match.path, record.stand_in_mode});
+        entry->stand_in_path = match.path;
+        entry->stand_in_status = CreatedStatus(match.path, record.stand_in_mode);
+      }
     }
     entry->name = std::move(host_name.dos.text);
   } catch (const std::bad_alloc&) {
@@ -176,34 +191,62 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   int written = 0;
   int reason = 0;
   while (written < length) {
-    ssize_t count = write(entry.fd.get(), area + written, length - written);
+    ssize_t count =
+        impl_->Write(entry, area + written, length - written, transfer.offset + written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       reason = count < 0 ? errno : 0;
       break;
     }
     written += static_cast<int>(count);
-    entry.unsynced = true;
+    entry.unsynced = !impl_->held_back();
   }
   if (written != length) {
     entry.position_known = false;
     int failure =
         written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
+    ErrorContext context = HostContext(PathOf(entry), reason);
     // A short write closes the file before it is reported; what was written stays.
     if (failure == error::kDiskFull) impl_->Close(impl_->entries[number]);
     RaiseError(failure, std::move(context));
   }
   Impl::Transferred(transfer, length);
-  Impl::WrittenBack(transfer, length);
+  if (!impl_->held_back()) Impl::WrittenBack(transfer, length);
 }
 
 std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   struct stat status;
-  if (fstat(entry.fd.get(), &status) != 0)
-    RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
-  return status.st_size;
+  if (fstat(entry.fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kRead, PathOf(entry));
+  return entry.stand_in_path.empty() ? status.st_size : 0;
+}
+
+bool FileTable::IsRegularFile(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  struct stat status;
+  return entry.stand_in_path.empty() && fstat(entry.fd.get(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+std::string FileTable::HostPath(int number) { return PathOf(impl_->OpenEntry(number)); }
+
+bool FileTable::WasCreated(int number) { return impl_->OpenEntry(number).created; }
+
+void FileTable::OpenTextDescriptor(HostDescriptor descriptor, int number) {
+  if (number < 1 || number > kHighestNumber) RaiseError(error::kBadFileNameOrNumber);
+  if (impl_->entries[number]) RaiseError(error::kFileAlreadyOpen);
+  UniqueFd copy(fcntl(descriptor.fd, F_DUPFD_CLOEXEC, 0));
+  if (copy.get() < 0) RaiseHostError(errno, HostCall::kOpen, HostPathOf(descriptor.fd));
+  try {
+    auto entry = std::make_unique<OpenFileEntry>();
+    entry->text = impl_->Reader(copy.get());
+    entry->record_length = static_cast<int>(kTextBufferSize);
+    entry->writable = false;
+    entry->fd = std::move(copy);
+    impl_->entries[number] = std::move(entry);
+  } catch (const std::bad_alloc&) {
+    RaiseError(error::kOutOfMemory);
+  }
 }
 
 void FileTable::ReadLine(int number, std::string& target) {
@@ -233,13 +276,17 @@ void FileTable::SyncFile(int number) {
   // Reported once: the kernel has given up on these writes, so a second sync would succeed.
   entry.unsynced = false;
   entry.write_back_from = -1;
-  if (failure != 0) RaiseSyncFailure(failure, HostPathOf(entry.fd.get()));
+  if (failure != 0) RaiseSyncFailure(failure, PathOf(entry));
 }
 
 void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
 
 void FileTable::SetKeepAnswering(std::function<void()> hook) {
   impl_->keep_answering = std::move(hook);
+}
+
+void FileTable::SetTextWatch(std::function<void(const std::uint8_t*, std::size_t)> hook) {
+  impl_->text_watch = std::move(hook);
 }
 
 }  // namespace setupcnv

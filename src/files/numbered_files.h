@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_effects.h"
 #include "files/file_lock.h"
 
 namespace setupcnv {
@@ -20,7 +21,12 @@ enum class FileMode { kTextInput = 1, kRecordAccess = 4 };
 
 class FileTable {
  public:
-  FileTable();
+  // kHoldBack: every call is made in a form that changes nothing on the host
+  // but fails as the real one would. A missing record file is not created (a
+  // stand-in takes its place and reads as empty, and a text open of its name
+  // finds it), a lock is only asked after (a held one raises 70 at once), a
+  // write is not made but is cut short where the file-size limit would cut it.
+  explicit FileTable(FileEffects effects = FileEffects::kApply);
   ~FileTable();  // closes every open file
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -30,6 +36,18 @@ class FileTable {
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
+  bool IsRegularFile(int number);
+  // The host path of open file `number` (held back, of the file a run would create).
+  std::string HostPath(int number);
+  // Whether open file `number` was missing until its open created it (held
+  // back: whether a run would have created it).
+  bool WasCreated(int number);
+  // Opens a copy of `descriptor` (standard input, say) for text input as file
+  // `number`, read as a named file would be.
+  struct HostDescriptor {
+    int fd;
+  };
+  void OpenTextDescriptor(HostDescriptor descriptor, int number);
   void ReadLine(int number, std::string& target);
   bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.
@@ -80,6 +98,10 @@ class FileTable {
   // are answered even while the data never ends a line. It must be cheap: a
   // fast file calls it thousands of times a second.
   void SetKeepAnswering(std::function<void()> hook);
+
+  // Runs with every block a text read takes from its file, for text files
+  // opened after it is set.
+  void SetTextWatch(std::function<void(const std::uint8_t* bytes, std::size_t count)> hook);
 
  private:
   struct Impl;

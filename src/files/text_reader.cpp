@@ -14,7 +14,6 @@ constexpr std::uint8_t kNul = 0;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kCtrlZ = 26;
-constexpr std::size_t kLineLimit = 32767;
 
 constexpr std::array<bool, 256> kSpecialBytes = [] {
   std::array<bool, 256> special{};
@@ -44,7 +43,7 @@ std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void AppendToLine(std::string& line, const std::uint8_t* bytes, std::size_t count) {
-  if (line.size() + count >= kLineLimit)
+  if (line.size() + count >= kTextLineLimit)
     RaiseError(error::kIllegalFunctionCall, {{}, "a line of 32767 characters or more"});
   try {
     line.append(reinterpret_cast<const char*>(bytes), count);

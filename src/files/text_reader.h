@@ -11,6 +11,9 @@
 
 namespace setupcnv {
 
+// A line of this many characters or more is refused.
+inline constexpr std::size_t kTextLineLimit = 32767;
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;

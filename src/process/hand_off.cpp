@@ -1,7 +1,5 @@
 #include "process/hand_off.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +10,7 @@
 
 #include "errors/run_error.h"
 #include "files/host_errors.h"
-#include "files/host_names.h"
+#include "files/program_file.h"
 #include "process/exec_failure.h"
 #include "process/process_end.h"
 #include "process/stderr_lines.h"
@@ -21,28 +19,6 @@ namespace setupcnv {
 namespace {
 
 constexpr int kNoMemoryExitCode = 8;
-
-// Everything that can be checked before the point of no return, none of it
-// able to block: the kind of file comes from stat, so a FIFO named flngwrks
-// is refused rather than opened.
-void CheckProgram(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
-  if (S_ISDIR(info.st_mode)) RaiseError(error::kPathFileAccessError, HostContext(path, EISDIR));
-  if (!S_ISREG(info.st_mode)) {
-    ErrorContext context = HostContext(path, 0);
-    context.reason = "not a regular file";
-    RaiseError(error::kBadFileMode, std::move(context));
-  }
-  if (access(path.c_str(), X_OK) != 0)
-    RaiseError(error::kPathFileAccessError, HostContext(path, errno));
-  // A program that may be run but not read (mode 0711) is for execve to
-  // load; reading it here would refuse what the system allows.
-  if (access(path.c_str(), R_OK) != 0) return;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) RaiseHostError(errno, HostCall::kOpenProgram, path);
-  close(fd);
-}
 
 // Past the point of no return a failure can no longer be a numbered error.
 // The terminal is given back by now, so the line that says why goes to
@@ -65,8 +41,7 @@ void CheckProgram(const std::string& path) {
 }  // namespace
 
 void HandOff(Process& process, std::string_view name) {
-  const std::string path = FindProgram(name);
-  CheckProgram(path);
+  const std::string path = FindRunnableProgram(name);
 
   // A sync that fails as the files close is still an ordinary error: nothing has changed yet.
   process.files.CloseFiles();

@@ -3,11 +3,10 @@
 
 #include <string_view>
 
+#include "files/program_file.h"
 #include "process/process.h"
 
 namespace setupcnv {
-
-inline constexpr std::string_view kMainProgram = "flngwrks";
 
 // Never returns: the named program replaces this one. Errors found before
 // anything has been changed are raised as run-time errors; a failure after

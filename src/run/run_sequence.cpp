@@ -5,25 +5,17 @@
 #include <string_view>
 
 #include "config/data_dir.h"
-#include "config/read_config.h"
-#include "errors/error_scope.h"
-#include "record/append_setup_record.h"
-#include "record/convert_setup_line.h"
+#include "engine/run_engine.h"
 #include "record/setup_line.h"
-#include "record/setup_record.h"
-#include "record/setup_where.h"
 #include "screen/window.h"
 
 namespace setupcnv {
 namespace {
 
-constexpr int kSetupFile = 10;
-constexpr int kDefaultRecordLength = -1;  // a text file has no records of its own
 constexpr std::string_view kTitle =
     "   Furlongworks              SETUP.TXT to RACESETUP Conversion ";
 constexpr std::string_view kPrompt = "Enter name of file to convert ( SETUP.TXT is default ) ";
 constexpr std::string_view kInputField = "[             ]";
-constexpr std::string_view kDefaultSetupFile = "SETUP.TXT";
 constexpr std::string_view kRaceNumberCaption = " Race# ";
 
 // Where the run writes; rows and columns count from 1.
@@ -62,17 +54,6 @@ constexpr WindowVariables kPromptWindow{
     .frame_style = kBlackAndWhiteFrame,
 };
 
-// Everything the run keeps from start to end.
-struct RunState {
-  ConfigRecord config;
-  std::string data_dir;
-  std::int32_t setup_count = 0;
-  RaceSetupRecord record;
-  std::string setup_file_name;
-  std::string setup_line;
-  WindowVariables window = kPromptWindow;  // the variables the drawing works on
-};
-
 void SetColours(Console& console, Colours colours) {
   console.SetColours(colours.fore, colours.back);
 }
@@ -89,19 +70,6 @@ void PaintTitleBar(Console& console) {
   console.SetColours(std::nullopt, kBackdropColours.back);
 }
 
-void AskForSetupFile(Console& console, RunState& run) {
-  SetColours(console, kPromptColours);
-  console.MoveCursor(kPromptRow, kPromptColumn);
-  console.WriteLine(kPrompt);
-  SetColours(console, kInputFieldColours);
-  console.MoveCursor(kInputFieldRow, kInputFieldColumn);
-  console.WriteLine(kInputField);
-  SetColours(console, kTypingColours);
-  console.MoveCursor(kInputFieldRow, kTypingColumn, kCursorShown);
-  run.setup_file_name = console.InputLine();
-  if (run.setup_file_name.empty()) run.setup_file_name = kDefaultSetupFile;
-}
-
 void ShowProgress(Console& console, std::string_view line) {
   SetColours(console, kProgressColours);
   console.MoveCursor(kProgressRow, kProgressColumn);
@@ -110,41 +78,55 @@ void ShowProgress(Console& console, std::string_view line) {
   console.WriteLine(kRaceNumberColumns.In(line));
 }
 
-// The records go in as one block under racesetu.fil's lock, which is held
-// from the first record until they are on the disk, and no longer.
-void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
-  AppendSession append(files, run.setup_count);
-  std::int64_t line_number = 0;
-  do {
-    ++line_number;
-    {
-      // An error in reading or converting a line names it; the record's write names its file.
-      ErrorScope line([&] { return SetupLineWhere(run.setup_file_name, line_number); });
-      files.ReadLine(kSetupFile, run.setup_line);
-      ShowProgress(console, run.setup_line);
-      ConvertSetupLine(run.setup_line, run.config, run.record);
-    }
-    append.Append(run.record);
-  } while (!files.AtEndOfFile(kSetupFile));
-  append.Finish();
-}
+// The run as the person at the screen sees it: each stage drawn as it comes.
+class ScreenRun final : public RunObserver {
+ public:
+  ScreenRun(Console& console, std::string& created_config)
+      : console_(console), created_config_(created_config) {}
+
+  void Starting() override {
+    PaintTitleBar(console_);
+    if (ConfigFileMissing()) created_config_ = ConfigHostPath();
+  }
+  void DataFilesOpened(const RaceSetupFacts& /*race_setup*/) override {
+    DrawWindow(console_, window_);
+  }
+
+  std::string AskSetupFileName() override {
+    SetColours(console_, kPromptColours);
+    console_.MoveCursor(kPromptRow, kPromptColumn);
+    console_.WriteLine(kPrompt);
+    SetColours(console_, kInputFieldColours);
+    console_.MoveCursor(kInputFieldRow, kInputFieldColumn);
+    console_.WriteLine(kInputField);
+    SetColours(console_, kTypingColours);
+    console_.MoveCursor(kInputFieldRow, kTypingColumn, kCursorShown);
+    return console_.InputLine();
+  }
+
+  void SetupFileOpened(std::string_view name,
+                       std::optional<std::int64_t> /*regular_size*/) override {
+    console_.MoveCursor(kInputFieldRow, kTypingColumn);
+    console_.WriteText(name);
+  }
+
+  void LineRead(std::int64_t /*line_number*/, std::string_view line) override {
+    ShowProgress(console_, line);
+  }
+
+  void Finished() override { console_.ClearScreen(); }
+
+ private:
+  Console& console_;
+  std::string& created_config_;
+  WindowVariables window_ = kPromptWindow;  // the variables the drawing works on
+};
 
 }  // namespace
 
 void RunSequence(Console& console, FileTable& files, std::string& created_config) {
-  RunState run;
-  PaintTitleBar(console);
-  if (ConfigFileMissing()) created_config = ConfigHostPath();
-  ReadConfig(files, run.config, run.data_dir);
-  run.setup_count = CountSetupRecords(files);
-  DrawWindow(console, run.window);
-  AskForSetupFile(console, run);
-  files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);
-  console.MoveCursor(kInputFieldRow, kTypingColumn);
-  console.WriteText(run.setup_file_name);
-  ConvertSetupFile(console, files, run);
-  files.CloseFiles();
-  console.ClearScreen();
+  ScreenRun screen(console, created_config);
+  RunEngine(files, screen).Run();
 }
 
 }  // namespace setupcnv

@@ -1,40 +1,67 @@
 #!/usr/bin/env bash
-# Holds the sources to the layer table: a folder includes only itself and the folders below it
-# that its row names. src/screen/terminal has a row of its own, above src/screen: it is the
-# device behind screen's ConsoleDevice, and only the run sets it up. Prints every include that
-# breaks the table, as file:line, and fails.
+# Holds the sources under src/ and tools/ to the layer table, cmake/layers.txt, which the build
+# links by too: a file includes only its own layer and the layers its row allows. Also holds the
+# table to its order (a layer allows only layers further down) and finds sources that no row
+# covers. Prints every include that breaks the table, as file:line, and fails.
 set -euo pipefail
 root="${1:-$(dirname "$0")/../..}"
+table="${2:-cmake/layers.txt}"
 cd "$root"
 
-declare -A allowed=(
-  [run]="run process record config screen/terminal screen files charset errors"
-  [process]="process screen files errors"
-  [record]="record config files errors"
-  [config]="config files errors"
-  [screen/terminal]="screen/terminal screen charset errors"
-  [screen]="screen charset errors"
-  [files]="files charset errors"
-  [charset]="charset"
-  [errors]="errors"
-  [tools]="common record config files charset errors"
-)
-
-# The layer of a path under src/ (or of an include, which names one from src/): its first
-# folder, or screen/terminal for the terminal's own.
-layer_of() {
-  case "$1" in
-    screen/terminal/*) echo screen/terminal ;;
-    *) echo "${1%%/*}" ;;
-  esac
-}
+declare -A allowed=() position=() folder_of=()
+layers=()
+while read -r folder target rest; do
+  [[ -z "$folder" || "$folder" == \#* ]] && continue
+  layer="${folder#*/}"
+  position[$layer]=${#layers[@]}
+  folder_of[$layer]="$folder"
+  layers+=("$layer")
+  uses="${rest%%|*}"
+  allowed[$layer]="${allowed[$layer]:-} $uses"
+  if [[ "$rest" == *"|"* ]]; then
+    for user in ${rest#*|}; do allowed[$user]="${allowed[$user]:-} $layer"; done
+  fi
+done <"$table"
 
 status=0
+for layer in "${layers[@]}"; do
+  for below in ${allowed[$layer]}; do
+    if [[ -z "${position[$below]:-}" ]]; then
+      echo "$table: $layer allows $below, which has no row" >&2
+      status=1
+    elif ((position[$below] <= position[$layer])); then
+      echo "$table: $layer allows $below, which is not below it" >&2
+      status=1
+    fi
+  done
+done
+
+# The layer whose name is the longest that starts `path` ("screen/terminal/tty.h" is in
+# screen/terminal, not screen); empty when none does.
+layer_named_by() {
+  local best=""
+  for layer in "${layers[@]}"; do
+    [[ "$1" == "$layer"/* && ${#layer} -gt ${#best} ]] && best="$layer"
+  done
+  echo "$best"
+}
+
+# The layer that holds the file at `path`, by the folders of the rows.
+layer_holding() {
+  local best=""
+  for layer in "${layers[@]}"; do
+    [[ "$1" == "${folder_of[$layer]}"/* && ${#layer} -gt ${#best} ]] && best="$layer"
+  done
+  echo "$best"
+}
+
 while IFS= read -r -d '' file; do
-  case "$file" in
-    src/*) layer="$(layer_of "${file#src/}")" ;;
-    tools/*) layer=tools ;;
-  esac
+  layer="$(layer_holding "$file")"
+  if [[ -z "$layer" ]]; then
+    echo "$file: in no layer of $table" >&2
+    status=1
+    continue
+  fi
   line_number=0
   while IFS= read -r line; do
     line_number=$((line_number + 1))
@@ -42,8 +69,11 @@ while IFS= read -r -d '' file; do
     target="${BASH_REMATCH[1]}"
     # A name without a folder is the including file's own neighbour.
     [[ "$target" == */* ]] || continue
-    target_layer="$(layer_of "$target")"
-    if [[ " ${allowed[$layer]:-} " != *" $target_layer "* ]]; then
+    target_layer="$(layer_named_by "$target")"
+    if [[ -z "$target_layer" ]]; then
+      echo "$file:$line_number: \"$target\" is in no layer of $table" >&2
+      status=1
+    elif [[ "$target_layer" != "$layer" && " ${allowed[$layer]} " != *" $target_layer "* ]]; then
       echo "$file:$line_number: $layer may not include \"$target\"" >&2
       status=1
     fi

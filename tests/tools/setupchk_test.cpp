@@ -2,9 +2,12 @@
 // case is a setup file, the configuration beside it, the command line, and the
 // report and exit code it must give.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +67,8 @@ using Result = testing::ToolResult;
 
 class SetupchkTest : public ::testing::Test {
  protected:
+  SetupchkTest() { testing::WriteMainProgram(dir_); }
+
   Result Run(const std::string& arguments) { return testing::RunTool(dir_, "setupchk", arguments); }
 
   ::setupcnv::testing::ScratchDirectory dir_;
@@ -213,7 +218,7 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
       {"no fwconfig.sys: a run would create it", "SETUP.TXT", std::nullopt, "", "",
        NoConfigNotes(dir_.HostPath("fwconfig.sys")) +
            "SETUP.TXT: a run would append 0 records, then stop at the data files with error 64 "
-           "Bad file name; 1 line read, 1 error, 0 warnings\n",
+           "Bad file name; 0 lines read, 1 error, 0 warnings\n",
        1},
       {"a short configuration", "SETUP.TXT", kConfig.substr(0, 50), "other.sys",
        "--config other.sys",
@@ -230,9 +235,71 @@ TEST_F(SetupchkTest, FindsItsFilesAsARunDoes) {
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
     EXPECT_FALSE(dir_.Exists("fwconfig.sys") && !c.config);  // not created
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path()))
-      if (entry.path().filename() != "out" && entry.path().filename() != "err")
+      if (entry.path().filename() != "out" && entry.path().filename() != "err" &&
+          entry.path().filename() != "flngwrks")
         fs::remove(entry.path());
   }
+}
+
+// What a run meets outside the setup file's lines, said as the run's own errors and notes say it.
+TEST_F(SetupchkTest, ForeseesTheDataFilesThePromptAndTheHandOff) {
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::string arguments;
+    std::string out;
+    int exit_code = 0;
+  };
+  const Case cases[] = {
+      {"an incomplete record at the end of racesetu.fil",
+       [&] { dir_.Write("racesetu.fil", std::string(300, 'r')); }, "",
+       "racesetu.fil: warning: it ends in 47 bytes of an incomplete record, which the next record "
+       "writes over\n"
+       "SETUP.TXT: a run would append 1 record; 1 line read, 0 errors, 1 warning\n"},
+      {"no main program to hand off to", [&] { fs::remove(dir_.HostPath("flngwrks")); }, "",
+       dir_.HostPath("FLNGWRKS.EXE") +
+           ": error 53 File not found (No such file or directory)\n"
+           "SETUP.TXT: a run would append 1 record, and end with exit code 255 instead of "
+           "starting the main program; 1 line read, 1 error, 0 warnings\n",
+       1},
+      {"a Tab typed at the prompt", [&] { dir_.Write("A       .TXT", Dos({Line(" 1")})); },
+       "'A\t.TXT'",
+       "A       .TXT: a run would append 1 record; 1 line read, 0 errors, 0 warnings\n"},
+      {"a Ctrl+C typed at the prompt", [] {}, "'A\x03'",
+       "\"A\\x03\": a run would be broken off at the prompt (Ctrl+C), converting nothing\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("SETUP.TXT", Dos({Line(" 1")}));
+    dir_.Write("fwconfig.sys", kConfig);
+    c.prepare();
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    for (const char* name : {"racesetu.fil", "A       .TXT"}) fs::remove(dir_.HostPath(name));
+    testing::WriteMainProgram(dir_);
+  }
+}
+
+// Another run holds racesetu.fil: a run would wait for it and then stop, so setupchk says so at
+// once, without taking the lock or waiting.
+TEST_F(SetupchkTest, ALockHeldElsewhereIsForeseenWithoutWaiting) {
+  dir_.Write("SETUP.TXT", Dos({Line(" 1")}));
+  dir_.Write("fwconfig.sys", kConfig);
+  dir_.Write("racesetu.fil", "");
+  const int held = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  const Result result = Run("");
+  EXPECT_EQ(result.out, "SETUP.TXT:1: " + dir_.HostPath("racesetu.fil") +
+                            ": error 70 Permission denied (locked: a run would wait for another "
+                            "run, then stop with error 70 if it still holds it)\n"
+                            "SETUP.TXT: a run would append 0 records, then stop at line 1 with "
+                            "error 70 Permission denied; 1 line read, 1 error, 0 warnings\n");
+  EXPECT_EQ(result.exit_code, 1);
+  close(held);
 }
 
 TEST_F(SetupchkTest, UsageAndUnreadableFilesExitWithTwo) {

@@ -125,6 +125,7 @@ TEST(ToolCliTest, OperandsAndOptionsInAnyOrder) {
   dir.Write("SETUP.TXT", kSetupFile);
   dir.Write("-q", kSetupFile);
   dir.Write("other.sys", kConfig);
+  testing::WriteMainProgram(dir);
   const std::string csv = RunTool(dir, "rsdump", "--csv racesetu.fil").out;
   const std::string listing = RunTool(dir, "rsdump", "racesetu.fil").out;
   ASSERT_TRUE(csv.starts_with("Record,RaceLabel,")) << csv;
@@ -268,6 +269,14 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
   // A name is shown as the run's own messages show it: in quotes once it holds an escape. A
   // usage message quotes what it names itself.
   const std::string quoted = "\"" + shown;
+  // setupchk types its argument at the prompt, where an Esc is a key that clears the line: a
+  // typed name drives the terminal with the C1 form of its commands instead, given in the C
+  // locale, where each of its bytes is a character to type.
+  const std::string typed =
+      "\x9B"
+      "2J\x9B"
+      "0;owned";
+  const std::string typed_quoted = "\"\\x9B2J\\x9B0;owned";
   struct Case {
     std::string what;
     std::string tool;
@@ -300,8 +309,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "", 2, true},
       {"setup file unreadable", "setupchk", "SETUP.TXT", "/", "",
        "\"" + named_directory + "/SETUP.TXT\": error", "", 1, true},
-      {"a name the prompt refuses", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT'",
-       quoted + ".TXT\": error 64 Bad file name\n", "", 1},
+      {"a name the prompt refuses", "setupchk", typed + ".TXT", "x\r\n", "'" + typed + ".TXT'",
+       typed_quoted + ".TXT\": error 64 Bad file name\n", "", 1, false, "LC_ALL=C"},
       {"configuration not found", "setupchk", "", "", "--config='" + name + ".sys'", "",
        "setupchk: " + quoted + ".sys\": No such file or directory\n", 2},
       {"configuration short", "setupchk", name + ".sys", kConfig.substr(0, 50),
@@ -323,19 +332,21 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "2J.TXT\":1: warning: line of 1 column, shorter than 230: the columns it lacks "
        "read as blank, the race number as 0\n",
        "", 0, false, "LC_ALL=C"},
-      {"the summary", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT' --quiet",
-       quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
-                "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
-       "", 1},
+      {"the summary", "setupchk", typed + ".TXT", "x\r\n", "'" + typed + ".TXT' --quiet",
+       typed_quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
+                      "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
+       "", 1, false, "LC_ALL=C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchDirectory dir;
     dir.Write("SETUP.TXT", kSetupFile);
     dir.Write("fwconfig.sys", kConfig);
+    testing::WriteMainProgram(dir);
     const std::string at = c.in_named_directory ? name + "/" : "";
     if (c.in_named_directory) {
       dir.MakeDirectory(name);
+      testing::WriteMainProgram(dir, name);
       if (c.file != "fwconfig.sys") dir.Write(at + "fwconfig.sys", kConfig);
     }
     if (c.bytes == "/") {
@@ -389,6 +400,7 @@ TEST(ToolCliTest, NamesAreShownOneWayThatFollowsTheLocale) {
   };
   testing::ScratchDirectory dir;
   dir.Write("fwconfig.sys", kConfig);
+  testing::WriteMainProgram(dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale + " " + c.shown);
     const testing::ToolRunOptions options{.environment = "LC_ALL=" + c.locale};

@@ -37,6 +37,14 @@ inline std::string ToolPath(const std::string& tool) {
   return binary;
 }
 
+// The suite's main program that a run hands off to, as setupchk looks for it: a script that
+// does nothing.
+inline void WriteMainProgram(const ScratchDirectory& dir, const std::string& directory = "") {
+  const std::string path = dir.HostPath(directory.empty() ? "flngwrks" : directory + "/flngwrks");
+  WriteFile(path, "#!/bin/sh\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 // `arguments` go to the tool through the shell, so they may hold redirections of the input.
 inline ToolResult RunTool(const ScratchDirectory& dir, const std::string& tool,
                           const std::string& arguments, const ToolRunOptions& how = {}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "errors/counted.h"
 #include "errors/utf8.h"
 #include "record/numeric_value.h"
 #include "record/setup_line.h"
@@ -11,13 +12,9 @@
 namespace setupcnv {
 namespace {
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 void LineFeeds(std::string_view line, const SetupFileFacts& facts,
                std::vector<std::string>& warnings) {
-  const auto count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n'));
+  const std::int64_t count = std::count(line.begin(), line.end(), '\n');
   if (count == 0 || facts.unix_line_ends) return;
   warnings.push_back(Counted(count, "line feed", "line feeds") +
                      " inside the line: an LF alone does not end a line, only a CR or CR LF "
@@ -29,14 +26,16 @@ void Length(std::string_view line, const SetupFileFacts& facts,
   if (line.empty()) {
     warnings.emplace_back("empty line: it becomes a blank record");
   } else if (line.size() < kSetupLineLength) {
-    std::string warning = "line of " + Counted(line.size(), "column", "columns") +
+    std::string warning = "line of " +
+                          Counted(static_cast<std::int64_t>(line.size()), "column", "columns") +
                           ", shorter than " + std::to_string(kSetupLineLength) +
                           ": the columns it lacks read as blank";
     if (line.size() < kRaceNumberColumns.column) warning += ", the race number as 0";
     warnings.push_back(std::move(warning));
   } else if (line.size() > kSetupLineLength && !facts.unix_line_ends) {
-    warnings.push_back(Counted(line.size() - kSetupLineLength, "byte", "bytes") + " past column " +
-                       std::to_string(kSetupLineLength) + ", which a run ignores");
+    warnings.push_back(
+        Counted(static_cast<std::int64_t>(line.size() - kSetupLineLength), "byte", "bytes") +
+        " past column " + std::to_string(kSetupLineLength) + ", which a run ignores");
   }
 }
 
@@ -77,7 +76,8 @@ void Utf8(std::string_view line, std::vector<std::string>& warnings) {
     at += length;
   }
   if (count == 0) return;
-  std::string warning = Counted(count, "UTF-8 sequence", "UTF-8 sequences");
+  std::string warning =
+      Counted(static_cast<std::int64_t>(count), "UTF-8 sequence", "UTF-8 sequences");
   warning += count == 1 ? " at column " : " (the first at column ";
   warning += std::to_string(first);
   if (count != 1) warning += ")";

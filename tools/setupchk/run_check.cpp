@@ -1,183 +1,204 @@
 #include "run_check.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "charset/host_encoding.h"
-#include "config_stage.h"
+#include "check_face.h"
+#include "engine/run_engine.h"
+#include "errors/counted.h"
 #include "errors/escape.h"
-#include "host_input.h"
+#include "files/numbered_files.h"
+#include "given_config.h"
 #include "name_suggestion.h"
-#include "setup_check.h"
+#include "process/process_end.h"
+#include "typed_name.h"
 
 namespace setupcnv {
 namespace {
 
-constexpr std::string_view kDefaultSetupFile = "SETUP.TXT";
+constexpr std::string_view kStageWords[] = {
+    "at fwconfig.sys", "at the data files", "opening the setup file", "at line", "at the hand-off",
+};
 
-std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
+std::string_view StageWords(RunStage stage) { return kStageWords[static_cast<int>(stage)]; }
 
 std::string Directory(const std::string& path) {
   return Escape(path.empty() ? "/" : path, EscapeStyle::kName);
 }
 
-// Where the run stops before it reads a line, and with what.
-struct StageStop {
+// The descriptors the screen run holds before it opens a file: its signals'
+// wake-up pipe, and the terminal when there is one. Held here, they make a
+// full descriptor table fail the same open as it fails a run.
+class ScreenDescriptors {
+ public:
+  ScreenDescriptors() {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    terminal_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~ScreenDescriptors() {
+    for (const int fd : {wake_[0], wake_[1], terminal_})
+      if (fd >= 0) close(fd);
+  }
+  ScreenDescriptors(const ScreenDescriptors&) = delete;
+  ScreenDescriptors& operator=(const ScreenDescriptors&) = delete;
+
+ private:
+  int wake_[2] = {-1, -1};
+  int terminal_ = -1;
+};
+
+// Where the run stopped, and with what.
+struct Stop {
   RunError error;
-  std::string where;  // "at fwconfig.sys"
+  RunStage stage;
 };
 
 class RunCheck {
  public:
-  RunCheck(const CheckOptions& options, const std::function<void(const std::string&)>& out)
+  RunCheck(const CheckOptions& options, const CheckSinks& sinks, std::string typed)
       : options_(options),
-        out_(out),
-        name_(options.setup_file.empty() ? std::string(kDefaultSetupFile) : options.setup_file),
+        sinks_(sinks),
+        name_(typed.empty() ? std::string(kDefaultSetupFile) : typed),
+        // The typed name's code page 437 characters, shown as the host spells them.
         shown_(Escape(HostEncoding::OfEnvironment().FromCp437(name_).value_or(name_),
-                      EscapeStyle::kName)) {}
+                      EscapeStyle::kName)),
+        face_(std::move(typed), name_, [this](const std::string& line) { Say(line); }) {}
 
-  int Check(const ConfigInput& config) {
-    ConfigFindings(config);
-    AppendLimits limits;
-    if (!stop_) {
-      DataFilesStage data = CheckDataFiles(config.record, options_.config);
-      if (data.error) {
-        StageError(*data.error, "at the data files");
-      } else {
-        limits.refusal = std::move(data.append_error);
-        limits.room = data.room;
-      }
-    }
-    SetupInput input;
-    std::optional<std::string> missing_in;
+  int Check() {
+    RunInputs inputs;
+    if (options_.config && !GivenConfigRead(inputs)) return kCheckTrouble;
+    inputs.setup_descriptor = options_.setup_descriptor;
+    const ScreenDescriptors screen;
+    FileTable files(FileEffects::kHoldBack);
+    files.SetTextWatch(
+        [&](const std::uint8_t* bytes, std::size_t count) { face_.Watch(bytes, count); });
+    RunEngine engine(files, face_, std::move(inputs));
     try {
-      UniqueFd fd = options_.setup_descriptor ? UniqueFd(dup(*options_.setup_descriptor))
-                                              : OpenTypedName(name_);
-      struct stat status {};
-      if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) input.size = status.st_size;
-      input.source = std::make_unique<OwnedFileSource>(std::move(fd));
+      engine.Run();
     } catch (const RunError& error) {
-      if (error.number() == error::kFileNotFound)
-        missing_in = std::filesystem::path(error.context().host_path).parent_path().string();
-      else
-        TypedNameError(error);
-      if (const std::string& note = error.context().name_note; !note.empty())
-        Note(shown_ + ": note: " + note);
+      Stopped(error);
     }
-    if (input.source) {
-      lines_ = CheckSetupLines(
-          name_, std::move(input), config.record, limits,
-          [&](const std::string& line) { Say(line); }, [&] { SayStageFindings(); });
-    }
-    if (missing_in && stop_) Note(shown_ + ": note: not found in " + Directory(*missing_in));
-    SayStageFindings();
-    return Outcome(missing_in);
+    // As the error trap does before the hand-off.
+    files.CloseFiles();
+    if (face_.stage() == RunStage::kLines) face_.EndOfData();
+    return HandOff();
   }
 
  private:
-  // A FileByteSource over a descriptor that goes with it.
-  class OwnedFileSource final : public ByteSource {
-   public:
-    explicit OwnedFileSource(UniqueFd fd) : fd_(std::move(fd)), source_(fd_.get()) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-      return source_.Read(buffer, capacity);
+  bool GivenConfigRead(RunInputs& inputs) {
+    const GivenConfig given = ReadGivenConfig(*options_.config);
+    if (!given.failure.empty()) {
+      sinks_.trouble(Escape(*options_.config, EscapeStyle::kName) + ": " + given.failure);
+      return false;
     }
-
-   private:
-    UniqueFd fd_;
-    FileByteSource source_;
-  };
-
-  void ConfigFindings(const ConfigInput& config) {
-    if (config.created) {
-      Note(Escape(config.name, EscapeStyle::kName) +
-           ": note: not found; a run would create it empty and read its record as " +
-           std::to_string(kConfigRecordLength) + " zero bytes");
-    } else if (!config.error && config.length < kConfigRecordLength) {
-      Note(Escape(config.name, EscapeStyle::kName) + ": note: " + std::to_string(config.length) +
-           " of the record's " + std::to_string(kConfigRecordLength) +
-           " bytes; a run reads the rest as zero bytes");
+    if (given.length < kConfigRecordLength) {
+      face_.Note(Escape(*options_.config, EscapeStyle::kName) +
+                 ": note: " + std::to_string(given.length) + " of the record's " +
+                 std::to_string(kConfigRecordLength) +
+                 " bytes; a run reads the rest as zero bytes");
     }
-    if (config.error) StageError(*config.error, "at fwconfig.sys");
+    inputs.config = given.record;
+    inputs.config_path = *options_.config;
+    face_.set_stage(RunStage::kDataFiles);
+    return true;
   }
 
-  void TypedNameError(const RunError& error) {
-    StageError(error, "opening the setup file");
-    if (error.number() != error::kBadFileName) return;
+  void Stopped(const RunError& error) {
+    stop_ = Stop{error, face_.stage()};
+    if (const std::string& note = error.context().name_note;
+        !note.empty() && face_.stage() == RunStage::kOpeningSetupFile)
+      face_.Note(shown_ + ": note: " + note);
+    if (face_.stage() == RunStage::kLines) return;  // said with its line
+    if (error.number() == error::kFileNotFound && face_.stage() == RunStage::kOpeningSetupFile) {
+      missing_in_ = std::filesystem::path(error.context().host_path).parent_path().string();
+      return;
+    }
+    face_.StageError(error);
+    if (error.number() != error::kBadFileName || face_.stage() != RunStage::kOpeningSetupFile)
+      return;
     if (const std::optional<std::string> suggestion = SuggestedName(name_)) {
-      Note(shown_ + ": note: the prompt takes 8.3 names only; named " +
-           Escape(*suggestion, EscapeStyle::kName) +
-           " (rename or copy the file), it would be taken");
+      face_.Note(shown_ + ": note: the prompt takes 8.3 names only; named " +
+                 Escape(*suggestion, EscapeStyle::kName) +
+                 " (rename or copy the file), it would be taken");
     }
   }
 
-  void StageError(const RunError& error, std::string where) {
-    ++stage_errors_;
-    std::string line = DiagnosticLine(error);
-    Note(line.empty() ? shown_ + ": " + ErrorWords(error.number()) : line);
-    if (!stop_) stop_ = StageStop{error, std::move(where)};
+  // A run hands off however it ended: its checks of the main program come last.
+  // A failing hand-off is tried once more after the error screen, and its
+  // second failure ends the process; a missing program shows no screen.
+  int HandOff() {
+    try {
+      CheckMainProgram();
+    } catch (const RunError& error) {
+      face_.StageError(error);
+      hand_off_fails_ = true;
+      if (!stop_ && error.number() != error::kFileNotFound) stop_ = Stop{error, RunStage::kHandOff};
+    }
+    face_.SayStageFindings();
+    return Outcome();
   }
 
-  void Note(std::string line) { stage_findings_.push_back(std::move(line)); }
-
-  // Said before the setup file's lines, but after a warning about the whole file.
-  void SayStageFindings() {
-    for (const std::string& line : stage_findings_) Say(line);
-    stage_findings_.clear();
+  // What the summary adds when the main program cannot be started.
+  std::string FatalEnd() const {
+    if (!hand_off_fails_) return "";
+    return ", and end with exit code " + std::to_string(kFatalExitCode) +
+           " instead of starting the main program";
   }
 
   void Say(const std::string& line) {
-    if (!options_.quiet) out_(line);
+    if (!options_.quiet) sinks_.report(line);
   }
 
-  int Outcome(const std::optional<std::string>& missing_in) {
-    if (missing_in && !stop_) {
-      out_(shown_ + ": not found in " + Directory(*missing_in) +
-           ": a run would start the main program at once, converting nothing");
-      return kCheckTrouble;
+  int Outcome() {
+    const std::string& shown = shown_;
+    if (missing_in_) {
+      sinks_.report(shown + ": not found in " + Directory(*missing_in_) +
+                    ": a run would start the main program at once, converting nothing" +
+                    FatalEnd());
+      return hand_off_fails_ ? kCheckRunWouldStop : kCheckTrouble;
     }
     std::string line =
-        shown_ + ": a run would append " + Counted(stop_ ? 0 : lines_.records, "record", "records");
+        shown + ": a run would append " + Counted(face_.records(), "record", "records");
     if (stop_) {
-      line += ", then stop " + stop_->where + " with " + ErrorWords(stop_->error.number());
-    } else if (lines_.stop) {
-      line += ", then stop at line " + std::to_string(lines_.stop_line) + " with " +
-              ErrorWords(lines_.stop->number());
+      line += ", then stop ";
+      line += StageWords(stop_->stage);
+      if (stop_->stage == RunStage::kLines) line += " " + std::to_string(face_.stop_line());
+      line += " with " + ErrorWords(stop_->error.number());
     }
-    const std::int64_t errors = stage_errors_ + lines_.errors;
-    line += "; " + Counted(lines_.lines_read, "line", "lines") + " read, " +
-            Counted(errors, "error", "errors") + ", " +
-            Counted(lines_.warnings, "warning", "warnings");
-    out_(line);
-    if (stop_ || lines_.stop) return kCheckRunWouldStop;
-    return options_.strict && lines_.warnings != 0 ? kCheckRunWouldStop : kCheckClean;
+    line += FatalEnd();
+    line += "; " + Counted(face_.lines_read(), "line", "lines") + " read, " +
+            Counted(face_.errors(), "error", "errors") + ", " +
+            Counted(face_.warnings(), "warning", "warnings");
+    sinks_.report(line);
+    if (stop_ || hand_off_fails_) return kCheckRunWouldStop;
+    return options_.strict && face_.warnings() != 0 ? kCheckRunWouldStop : kCheckClean;
   }
 
   const CheckOptions& options_;
-  const std::function<void(const std::string&)>& out_;
+  const CheckSinks& sinks_;
   const std::string name_;
-  const std::string shown_;  // as the messages show it
-  std::vector<std::string> stage_findings_;
-  std::optional<StageStop> stop_;
-  std::int64_t stage_errors_ = 0;
-  LineSummary lines_;
+  const std::string shown_;
+  CheckFace face_;
+  std::optional<Stop> stop_;
+  std::optional<std::string> missing_in_;
+  bool hand_off_fails_ = false;
 };
 
 }  // namespace
 
 int CheckRun(const CheckOptions& options, const CheckSinks& sinks) {
-  const ConfigInput config = ReadConfigFile(options.config);
-  if (config.failure) {
-    sinks.trouble(Escape(config.failure->path, EscapeStyle::kName) + ": " + config.failure->reason);
-    return kCheckTrouble;
+  const std::optional<std::string> typed = TypedAtPrompt(options.setup_file);
+  if (!typed) {
+    sinks.report(Escape(options.setup_file, EscapeStyle::kName) +
+                 ": a run would be broken off at the prompt (Ctrl+C), converting nothing");
+    return kCheckRunWouldStop;
   }
-  return RunCheck(options, sinks.report).Check(config);
+  return RunCheck(options, sinks, *typed).Check();
 }
 
 }  // namespace setupcnv
