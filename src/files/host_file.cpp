@@ -87,8 +87,8 @@ void CreateEmptyFile(const std::string& path) {
 // One step of a wait that keeps the program answering: the hook first (the
 // screen brought up to date, signals acted on), then a tenth of a second, or
 // less when `ready` becomes ready.
-void WaitStep(const std::function<void()>& before_wait, pollfd* ready) {
-  if (before_wait) before_wait();
+void WaitStep(const std::function<void()>& flush, pollfd* ready) {
+  if (flush) flush();
   poll(ready, ready != nullptr ? 1 : 0, kStallCheckMilliseconds);
 }
 
@@ -158,7 +158,7 @@ RecordFile OpenRecordFile(const HostMatch& match) {
 
 FileByteSource::FileByteSource(int fd, ReadHooks hooks) : fd_(fd), hooks_(std::move(hooks)) {
   struct stat status;
-  may_wait_ = hooks_.before_wait && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
+  may_wait_ = hooks_.flush && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
@@ -168,7 +168,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
     // While the data keeps the program waiting, the screen is kept up to
     // date and signals are answered: a resize, a stop, a request to end.
     pollfd ready{fd_, POLLIN, 0};
-    while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.before_wait, &ready);
+    while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.flush, &ready);
   }
   ssize_t count;
   do count = read(fd_, buffer, capacity);
@@ -184,7 +184,7 @@ void StartWriteBack(int fd, off_t offset, off_t length) {
 }
 
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& before_wait) {
+                   const std::function<void()>& flush) {
   struct flock lock {};
   lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // from the start, to the end however far it grows
@@ -199,7 +199,7 @@ void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
       context.reason = "locked by another run";
       RaiseError(error::kPermissionDenied, std::move(context));
     }
-    WaitStep(before_wait, nullptr);
+    WaitStep(flush, nullptr);
   }
 }
 

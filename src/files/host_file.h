@@ -59,9 +59,9 @@ void StartWriteBack(int fd, off_t offset, off_t length);
 // An advisory lock (an open-file-description lock) on the whole of `fd`,
 // shared for reading or exclusive for writing, held until it is unlocked or
 // the file is closed. While another holds it, waits up to `patience`, running
-// `before_wait` every tenth of a second; then raises 70.
+// `flush` every tenth of a second; then raises 70.
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& before_wait);
+                   const std::function<void()>& flush);
 void UnlockWholeFile(int fd);
 
 // What a read calls back so that the program keeps answering while it reads.
@@ -71,8 +71,9 @@ struct ReadHooks {
   // thousands of times a second, so it must be cheap.
   std::function<void()> keep_answering;
   // Before a read that has to wait for its data (a pipe or a device with
-  // nothing ready), and every tenth of a second while it waits.
-  std::function<void()> before_wait;
+  // nothing ready), and every tenth of a second while it waits: what the
+  // program has done so far is shown and written.
+  std::function<void()> flush;
 };
 
 // Reads an open file that someone else owns, calling `hooks` as it goes.

@@ -9,11 +9,13 @@
 #include <new>
 #include <optional>
 
+#include "errors/error_scope.h"
 #include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
+#include "files/record_batch.h"
 #include "files/text_reader.h"
 
 namespace setupcnv {
@@ -41,23 +43,11 @@ struct OpenFileEntry {
   bool readable = true;
   bool writable = true;
   int write_refusal = 0;
-  // The 0-based index of the record after the one last transferred, and
-  // whether the file position still stands at its start.
-  std::int32_t current_record = 0;
-  bool position_known = true;
+  off_t position = 0;                // where the file position stands; -1 when not known
   bool unsynced = false;             // written to since it was last synced
   off_t write_back_from = -1;        // where the written bytes not yet sent to the disk start
   std::unique_ptr<TextReader> text;  // text input only
 };
-
-// A file that closes with records not yet synced has them synced first, so
-// that what a run wrote before an error is on the disk before the error is
-// shown. The close cannot report a failure: an error is already on its way,
-// or the run has synced and reported before it closes.
-void Close(std::unique_ptr<OpenFileEntry>& entry) {
-  if (entry && entry->unsynced) SyncData(entry->fd.get());
-  entry.reset();
-}
 
 // What a record transfer asks for, named at the call: three numbers in a row.
 struct TransferCall {
@@ -77,8 +67,21 @@ struct Transfer {
 
 struct FileTable::Impl {
   std::array<std::unique_ptr<OpenFileEntry>, kHighestNumber + 1> entries;
-  std::function<void()> before_wait;
+  // One batch for the whole table: records written under another number (the
+  // same file may be open under two) have this one written first, so the
+  // writes reach the files in the order they were made.
+  RecordBatch batch;
+  std::function<void()> flush;
   std::function<void()> keep_answering;
+
+  // What a wait runs: the records gathered so far go first, since what a
+  // program that stalls has done so far must be in its files.
+  std::function<void()> FlushHook() {
+    return [this] {
+      WriteBatch();
+      if (flush) flush();
+    };
+  }
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestNumber || !entries[number])
@@ -103,29 +106,86 @@ struct FileTable::Impl {
     return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
   }
 
-  static void Position(const Transfer& transfer) {
-    OpenFileEntry& entry = transfer.entry;
-    if (entry.position_known && entry.current_record == transfer.record - 1) return;
-    entry.position_known = false;
-    if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
-      RaiseError(error::kBadRecordNumber);
+  static void Position(OpenFileEntry& entry, off_t offset) {
+    if (entry.position == offset) return;
+    entry.position = -1;
+    if (lseek(entry.fd.get(), offset, SEEK_SET) != offset) RaiseError(error::kBadRecordNumber);
+    entry.position = offset;
   }
 
-  static void Transferred(const Transfer& transfer, int length) {
-    transfer.entry.current_record = transfer.record;
-    transfer.entry.position_known = length == transfer.entry.record_length;
-  }
-
-  // After a write of `length` bytes: a MiB or more written and not yet sent to
-  // the disk is sent now, without waiting for it.
-  static void WrittenBack(const Transfer& transfer, int length) {
-    OpenFileEntry& entry = transfer.entry;
-    const off_t end = transfer.offset + length;
-    if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
-      entry.write_back_from = transfer.offset;
+  // After a write of `length` bytes from `offset`: a MiB or more written and
+  // not yet sent to the disk is sent now, without waiting for it.
+  static void WrittenBack(OpenFileEntry& entry, off_t offset, off_t length) {
+    const off_t end = offset + length;
+    if (entry.write_back_from < 0 || entry.write_back_from > offset) entry.write_back_from = offset;
     if (end - entry.write_back_from < kWriteBackStep) return;
     StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
     entry.write_back_from = end;
+  }
+
+  // Writes the batch, as far as the host takes it; the batch is empty after.
+  // Nothing is raised: the caller says what a failure means.
+  std::optional<BatchWrite> WriteBatchUnreported() {
+    if (batch.empty()) return std::nullopt;
+    OpenFileEntry& entry = *entries[batch.owner()];
+    const off_t offset = batch.offset();
+    BatchWrite result{};
+    if (entry.position == offset || lseek(entry.fd.get(), offset, SEEK_SET) == offset) {
+      result = batch.WriteTo(entry.fd.get());
+    } else {
+      result.reason = errno;
+      batch.Start(batch.owner(), offset, batch.record_length());
+    }
+    if (result.written > 0) entry.unsynced = true;
+    entry.position = result.reason == 0 ? offset + static_cast<off_t>(result.written) : -1;
+    if (result.written > 0) WrittenBack(entry, offset, static_cast<off_t>(result.written));
+    return result;
+  }
+
+  // Writes the batch. A failure raises what one write per record would have
+  // raised at the record it falls in: that record's write found nothing taken
+  // only when the failure falls on its first byte, and a write cut short is a
+  // full disk, which closes the file; what was written stays.
+  void WriteBatch() {
+    if (batch.empty()) return;
+    const int number = batch.owner();
+    const int record_length = batch.record_length();
+    const std::size_t size = batch.size();
+    Position(*entries[number], batch.offset());
+    const std::optional<BatchWrite> result = WriteBatchUnreported();
+    if (!result || result->written == size) return;
+    const bool record_untouched = result->written % static_cast<std::size_t>(record_length) == 0;
+    const int failure = record_untouched && result->reason != 0
+                            ? HostErrorNumber(result->reason, HostCall::kWrite)
+                            : error::kDiskFull;
+    // The records were gathered while later lines were read; their failure is told as their own.
+    UnscopedErrors unscoped;
+    ErrorContext context = HostContext(HostPathOf(entries[number]->fd.get()), result->reason);
+    if (failure == error::kDiskFull) Close(entries[number]);
+    RaiseError(failure, std::move(context));
+  }
+
+  // A file that closes with records not yet written has them written, and
+  // with records not yet synced has them synced, so that what a run wrote
+  // before an error is on the disk before the error is shown. The close cannot
+  // report a failure: an error is already on its way, or the run has synced
+  // and reported before it closes.
+  void Close(std::unique_ptr<OpenFileEntry>& entry) {
+    if (!entry) return;
+    if (!batch.empty() && entries[batch.owner()] == entry) WriteBatchUnreported();
+    if (entry->unsynced) SyncData(entry->fd.get());
+    entry.reset();
+  }
+
+  // Records that the batch does not take have it written first.
+  void Gather(int number, const Transfer& transfer, const std::uint8_t* area, int length) {
+    OpenFileEntry& entry = transfer.entry;
+    if (!batch.Takes(number, transfer.offset, length)) {
+      WriteBatch();
+      batch.Start(number, transfer.offset, entry.record_length);
+    }
+    batch.Add(area, length);
+    if (batch.full()) WriteBatch();
   }
 };
 
@@ -162,7 +222,7 @@ void FileTable::OpenFile(std::string_view name, int number, int record_length, F
     if (mode == FileMode::kTextInput) {
       entry->text = std::make_unique<TextReader>(
           std::make_unique<FileByteSource>(fd.get(),
-                                           ReadHooks{impl_->keep_answering, impl_->before_wait}),
+                                           ReadHooks{impl_->keep_answering, impl_->FlushHook()}),
           kTextBufferSize);
       entry->record_length = static_cast<int>(kTextBufferSize);
       entry->writable = false;
@@ -186,13 +246,14 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.readable) RaiseError(error::kPathFileAccessError);
-  Impl::Position(transfer);
+  impl_->WriteBatch();  // the file may be open under another number, its records gathered there
+  Impl::Position(entry, transfer.offset);
   int got = 0;
   while (got < length) {
     ssize_t count = read(entry.fd.get(), area + got, length - got);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      entry.position_known = false;
+      entry.position = -1;
       RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
     }
     if (count == 0) break;
@@ -200,7 +261,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
   }
   // What lies beyond the end of the file reads as zero bytes.
   std::memset(area + got, 0, length - got);
-  Impl::Transferred(transfer, got);
+  entry.position = transfer.offset + got;
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
@@ -212,37 +273,12 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
     context.reason = "open for reading only";
     RaiseError(entry.write_refusal, std::move(context));
   }
-  Impl::Position(transfer);
-  // One write per record, straight to the file: a record written is in the
-  // file even if the process dies next (on the disk once synced). The host takes part of a write
-  // when the space runs out; the write of the rest then says why.
-  int written = 0;
-  int reason = 0;
-  while (written < length) {
-    ssize_t count = write(entry.fd.get(), area + written, length - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      reason = count < 0 ? errno : 0;
-      break;
-    }
-    written += static_cast<int>(count);
-    entry.unsynced = true;
-  }
-  if (written != length) {
-    entry.position_known = false;
-    int failure =
-        written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(HostPathOf(entry.fd.get()), reason);
-    // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) Close(impl_->entries[number]);
-    RaiseError(failure, std::move(context));
-  }
-  Impl::Transferred(transfer, length);
-  Impl::WrittenBack(transfer, length);
+  impl_->Gather(number, transfer, area, length);
 }
 
 std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  impl_->WriteBatch();
   struct stat status;
   if (fstat(entry.fd.get(), &status) != 0)
     RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
@@ -257,15 +293,20 @@ bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
-    for (auto& entry : impl_->entries) Close(entry);
+    for (auto& entry : impl_->entries) impl_->Close(entry);
     return;
   }
   for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) Close(impl_->entries[number]);
+    if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
 }
+
+void FileTable::WriteBatch() { impl_->WriteBatch(); }
+
+void FileTable::WriteBatchUnreported() { impl_->WriteBatchUnreported(); }
 
 void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  impl_->WriteBatch();
   if (!entry.unsynced) return;
   if (int failure = SyncData(entry.fd.get()); failure != 0)
     RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
@@ -275,12 +316,16 @@ void FileTable::SyncFile(int number) {
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
-  LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->before_wait);
+  LockWholeFile(entry.fd.get(), entry.writable, patience, impl_->FlushHook());
 }
 
-void FileTable::UnlockFile(int number) { UnlockWholeFile(impl_->OpenEntry(number).fd.get()); }
+void FileTable::UnlockFile(int number) {
+  OpenFileEntry& entry = impl_->OpenEntry(number);
+  impl_->WriteBatch();  // another run may append as soon as the lock is gone
+  UnlockWholeFile(entry.fd.get());
+}
 
-void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
+void FileTable::SetFlush(std::function<void()> hook) { impl_->flush = std::move(hook); }
 
 void FileTable::SetKeepAnswering(std::function<void()> hook) {
   impl_->keep_answering = std::move(hook);

@@ -78,6 +78,19 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
   HandOff(process, kMainProgram);
 }
 
+// The records gathered before the error go to their file before the trap
+// shows it, as one write per record would have had them there. Their write
+// came first in the run's order, so when it fails, its error is the one the
+// trap shows.
+RunError AfterGatheredRecords(Process& process, const RunError& error) {
+  try {
+    process.files.WriteBatch();
+  } catch (const RunError& earlier) {
+    return earlier;
+  }
+  return error;
+}
+
 }  // namespace
 
 void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
@@ -90,7 +103,8 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
       run();
       run_ended = true;
       HandOff(process, kMainProgram);
-    } catch (const RunError& error) {
+    } catch (const RunError& raised) {
+      const RunError error = AfterGatheredRecords(process, raised);
       trap.error_number = static_cast<std::int16_t>(error.number());
       trap.diagnostic = DiagnosticLine(error);
       if (error.number() == error::kFileNotFound && !run_ended)

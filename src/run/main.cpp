@@ -37,8 +37,12 @@ int main(int /*argc*/, char** argv, char** envp) {
   auto device = OpenTerminalDevice();
   Console console(*device);
   FileTable files;
-  files.SetBeforeWait([&] { device->Flush(console); });
+  files.SetFlush([&] { device->Flush(console); });
   files.SetKeepAnswering([&] { device->KeepAnswering(console); });
+  // The records of every progress line the screen shows are in the file, and
+  // those converted when a signal ends the run are written before it dies.
+  device->SetBeforeRefresh([&] { files.WriteBatch(); });
+  device->SetBeforeSignalEnd([&] { files.WriteBatchUnreported(); });
   Process process{console, *device, files, argv, envp};
   RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
 }

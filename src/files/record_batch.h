@@ -1,0 +1,58 @@
+#pragma once
+// Records on their way to a file, gathered so that they leave in one write of
+// about 64 KiB instead of one write each: a million records cost a few
+// thousand writes rather than a million. Only records that follow one another
+// at once in one file gather; anything else has the batch written first.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace setupcnv {
+
+// What writing a batch left behind: how many of its bytes reached the file
+// and, when not all did, the host's reason (0 when the host took nothing
+// without saying why).
+struct BatchWrite {
+  std::size_t written = 0;
+  int reason = 0;
+};
+
+class RecordBatch {
+ public:
+  static constexpr std::size_t kBytes = 64 * 1024;
+
+  RecordBatch();
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  int owner() const { return owner_; }  // the file number the records are for
+  off_t offset() const { return offset_; }
+  int record_length() const { return record_length_; }
+
+  // Whether `length` bytes for file `owner` at `offset` join the batch: they
+  // start where its last record ends and there is room for them.
+  bool Takes(int owner, off_t offset, int length) const;
+  // Empties the batch and starts it again at `offset` of file `owner`, for
+  // records of `record_length` bytes; it holds as many whole ones as fit.
+  void Start(int owner, off_t offset, int record_length);
+  void Add(const std::uint8_t* bytes, int length);
+  // No further whole record fits.
+  bool full() const { return size_ + static_cast<std::size_t>(record_length_) > capacity_; }
+
+  // Writes the batch to `fd` at its current position, taking the partial
+  // writes the host makes, and empties it whatever came of it.
+  BatchWrite WriteTo(int fd);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t capacity_ = kBytes;
+  std::size_t size_ = 0;
+  int owner_ = 0;
+  off_t offset_ = 0;
+  int record_length_ = 1;
+};
+
+}  // namespace setupcnv
