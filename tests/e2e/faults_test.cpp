@@ -530,7 +530,7 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   std::string killed = Records();
   ASSERT_LT(killed.size(), kLines * kRecordLength) << "the conversion ended before the kill";
   int whole = static_cast<int>(killed.size() / kRecordLength);
-  // One write per record: at most the record being written when the signal came is cut.
+  // Whole records: at most the one being written when the signal came is cut.
   EXPECT_TRUE(SameBytes(killed, ExpectedRecords(1, whole + 1).substr(0, killed.size())));
   // A line shown on the progress line had every line before it written.
   std::smatch shown;
