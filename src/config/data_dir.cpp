@@ -1,6 +1,6 @@
 #include "config/data_dir.h"
 
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "files/current_directory.h"
 #include "files/host_names.h"
 
@@ -35,10 +35,14 @@ std::string ConfigHostPath() {
 }
 
 std::string DataDirOrigin(const ConfigRecord& config, std::string_view config_path) {
-  std::string origin = ShownName(config_path);
+  std::string origin = Escape(config_path, EscapeStyle::kName);
   origin += " (RootDir ";
-  origin += RootDirIsBlank(config) ? "blank" : QuotedText(TrimTrailingSpaces(config.RootDir()));
-  origin.append(", SubDir ").append(QuotedText(TrimTrailingSpaces(config.SubDir()))).append(")");
+  origin += RootDirIsBlank(config)
+                ? "blank"
+                : Escape(TrimTrailingSpaces(config.RootDir()), EscapeStyle::kQuotedBytes);
+  origin.append(", SubDir ")
+      .append(Escape(TrimTrailingSpaces(config.SubDir()), EscapeStyle::kQuotedBytes))
+      .append(")");
   return origin;
 }
 

@@ -30,8 +30,9 @@ class ErrorScopeLink {
   const ErrorScopeLink* outer_;
 };
 
-// `describe` returns the description; it runs only when an error is raised, so
-// an open scope costs next to nothing.
+// `describe` returns the description, written as a message shows it (a name or
+// a file's bytes escaped by errors/escape.h); it runs only when an error is
+// raised, so an open scope costs next to nothing.
 template <typename Describe>
 class ErrorScope final : public ErrorScopeLink {
  public:

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "errors/error_scope.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 namespace {
@@ -85,11 +85,10 @@ void RaiseError(int number, ErrorContext context, SourcePoint where) {
 std::string DiagnosticLine(const RunError& error) {
   const ErrorContext& context = error.context();
   if (context.empty()) return {};
-  std::string line = EscapedControls(context.where);
+  std::string line = context.where;
   if (!line.empty()) line += ": ";
   line.append(ErrorWords(error.number()));
-  if (!context.reason.empty())
-    line.append(" (").append(EscapedControls(context.reason)).append(")");
+  if (!context.reason.empty()) line.append(" (").append(context.reason).append(")");
   return line;
 }
 

@@ -64,7 +64,9 @@ struct ErrorLocation {
 
 // What the one diagnostic line of a run without a display says beside the number: where the
 // error arose ("SETUP.TXT:3: columns 229-230 (race number) \"-%\"", or a host path) and the
-// host's own reason (strerror's text), each empty when there is nothing to say.
+// host's own reason (strerror's text), each empty when there is nothing to say. Both are
+// written as a message shows them: whoever fills them in escapes what it puts there
+// (errors/escape.h), since only it knows whether a part is a name, a text or raw bytes.
 struct ErrorContext {
   std::string where;
   std::string reason;

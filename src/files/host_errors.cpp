@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "errors/run_error.h"
 
 namespace setupcnv {
@@ -68,9 +68,9 @@ void RaiseHostError(int errno_value, HostCall call, std::string_view path, Sourc
 
 ErrorContext HostContext(std::string_view path, int errno_value) {
   ErrorContext context;
-  if (!path.empty()) context.where = ShownName(path);
+  if (!path.empty()) context.where = Escape(path, EscapeStyle::kName);
   context.host_path = path;
-  if (errno_value != 0) context.reason = std::strerror(errno_value);
+  if (errno_value != 0) context.reason = Escape(std::strerror(errno_value), EscapeStyle::kText);
   return context;
 }
 

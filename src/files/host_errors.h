@@ -22,7 +22,7 @@ int HostErrorNumber(int errno_value, HostCall call);
 [[noreturn]] void RaiseHostError(int errno_value, HostCall call, std::string_view path,
                                  SourcePoint where = SourcePoint::Here());
 
-// The host path (as ShownName shows it) and strerror's text for `errno_value`
+// The host path (as a name is shown) and strerror's text for `errno_value`
 // (none for 0), for an error's context.
 ErrorContext HostContext(std::string_view path, int errno_value);
 

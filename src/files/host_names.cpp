@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "errors/error_scope.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "errors/run_error.h"
 #include "files/current_directory.h"
 #include "files/host_errors.h"
@@ -139,7 +139,7 @@ HostName ParseHostName(std::string_view name) {
 }
 
 HostName ParseFileName(std::string_view name) {
-  ErrorScope given([&] { return QuotedText(name); });
+  ErrorScope given([&] { return Escape(name, EscapeStyle::kQuotedBytes); });
   return ParseHostName(name);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "errors/run_error.h"
 #include "process/hand_off.h"
 #include "process/process_end.h"
@@ -44,8 +44,8 @@ std::string NotFoundLine(const ErrorContext& context) {
   if (slash == std::string_view::npos) return "setupcnv: not found; nothing converted";
   const std::string_view directory = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
   std::string line = "setupcnv: ";
-  line.append(ShownName(path.substr(slash + 1))).append(": not found in ");
-  line.append(ShownName(directory)).append("; nothing converted");
+  line.append(Escape(path.substr(slash + 1), EscapeStyle::kName)).append(": not found in ");
+  line.append(Escape(directory, EscapeStyle::kName)).append("; nothing converted");
   return line;
 }
 

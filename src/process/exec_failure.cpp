@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 namespace {
@@ -31,13 +31,13 @@ std::string Interpreter(const std::string& path) {
 }  // namespace
 
 std::string ExecFailureLine(const std::string& path, int reason) {
-  std::string line = ShownName(path);
+  std::string line = Escape(path, EscapeStyle::kName);
   line.append(": cannot be started (").append(std::strerror(reason));
   const std::string interpreter = Interpreter(path);
   if (!interpreter.empty()) {
     struct stat status;
     const bool missing = stat(interpreter.c_str(), &status) != 0;
-    line.append(": its #! interpreter ").append(ShownName(interpreter));
+    line.append(": its #! interpreter ").append(Escape(interpreter, EscapeStyle::kName));
     if (missing) line.append(" is missing");
   }
   line.append(")\n");

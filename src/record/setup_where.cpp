@@ -1,11 +1,11 @@
 #include "record/setup_where.h"
 
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 
 std::string SetupLineWhere(std::string_view file_name, std::int64_t line_number) {
-  std::string where = ShownName(file_name);
+  std::string where = Escape(file_name, EscapeStyle::kName);
   where.append(":").append(std::to_string(line_number));
   return where;
 }
@@ -15,7 +15,7 @@ std::string ColumnsWhere(const SetupColumns& columns, std::string_view line) {
   where += std::to_string(columns.column);
   if (columns.length != 1) where.append("-").append(std::to_string(columns.LastColumn()));
   where.append(" (").append(columns.name).append(") ");
-  where += QuotedText(columns.In(line));
+  where += Escape(columns.In(line), EscapeStyle::kQuotedBytes);
   return where;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace setupcnv {
 namespace {
@@ -35,6 +37,15 @@ TEST(HostErrorNumberTest, SameErrnoMeansWhatTheCallMakesOfIt) {
   for (const Case& c : cases)
     EXPECT_EQ(HostErrorNumber(c.errno_value, c.call), c.number)
         << "errno " << c.errno_value << ", call " << static_cast<int>(c.call);
+}
+
+// The host's path goes into a message escaped where it is taken in, so the
+// diagnostic line that shows it needs no second look.
+TEST(HostContextTest, ShowsAPathThatCouldDriveATerminalEscaped) {
+  const RunError error(error::kPathNotFound, {}, HostContext("/tmp/\x1B[2J", ENOENT));
+  EXPECT_EQ(DiagnosticLine(error), "\"/tmp/\\x1B[2J\": error 76 Path not found (" +
+                                       std::string(std::strerror(ENOENT)) + ")");
+  EXPECT_EQ(error.context().host_path, "/tmp/\x1B[2J");
 }
 
 }  // namespace

@@ -159,6 +159,31 @@ TEST_F(RsdumpTest, BlocksFitEightyColumns) {
   EXPECT_EQ(result.out.substr(result.out.size() - 11), "12 records\n");
 }
 
+// The count that ends a listing and the counts of the warning agree with their nouns.
+TEST_F(RsdumpTest, CountsAgreeWithTheirNouns) {
+  struct Case {
+    std::string bytes;
+    std::string ending;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"", "0 records\n", ""},
+      {kFirst, "1 record\n", ""},
+      {kFirst + kSecond, "2 records\n", ""},
+      {"x", "0 records\n", "ends in 1 byte of an incomplete record, after 0 whole records\n"},
+      {kFirst + "xy", "1 record\n",
+       "ends in 2 bytes of an incomplete record, after 1 whole record\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending + c.warning);
+    const std::string path = Write("racesetu.fil", c.bytes);
+    const Result result = Run(path);
+    ASSERT_GE(result.out.size(), c.ending.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - c.ending.size()), c.ending);
+    EXPECT_EQ(result.err, c.warning.empty() ? "" : "rsdump: " + path + ": " + c.warning);
+  }
+}
+
 TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
   const std::string path = Write("racesetu.fil", kFirst + kSecond + std::string(100, 'x'));
   for (const std::string_view options : {"", "--wide", "--csv", "--json"}) {
@@ -166,7 +191,7 @@ TEST_F(RsdumpTest, ListsWholeRecordsThenReportsAnIncompleteTail) {
     EXPECT_EQ(result.exit_code, 1) << options;
     EXPECT_NE(result.out.find("Newmkt 8"), std::string::npos) << options;
     EXPECT_NE(result.out.find("Ascot"), std::string::npos) << options;
-    EXPECT_NE(result.err.find("100 bytes of an incomplete record follow the 2 whole records"),
+    EXPECT_NE(result.err.find("ends in 100 bytes of an incomplete record, after 2 whole records"),
               std::string::npos)
         << options << ": " << result.err;
   }

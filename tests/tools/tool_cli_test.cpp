@@ -158,7 +158,7 @@ TEST(ToolCliTest, OperandsAndOptionsInAnyOrder) {
   EXPECT_EQ(cut.exit_code, 1);
   EXPECT_EQ(cut.out, listing);
   EXPECT_EQ(cut.err,
-            "rsdump: (standard input): 4 bytes of an incomplete record follow the 2 whole "
+            "rsdump: (standard input): ends in 4 bytes of an incomplete record, after 2 whole "
             "records\n");
 }
 
@@ -265,7 +265,8 @@ TEST(ToolCliTest, ReaderGoneEndsQuietly) {
 TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
   const std::string name = "a\x1B]0;owned\x07\x1B[2J";
   const std::string shown = "a\\x1B]0;owned\\x07\\x1B[2J";
-  // setupchk shows a name as the run's own messages do: in quotes once it holds an escape.
+  // A name is shown as the run's own messages show it: in quotes once it holds an escape. A
+  // usage message quotes what it names itself.
   const std::string quoted = "\"" + shown;
   struct Case {
     std::string what;
@@ -282,12 +283,14 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
   const std::string named_directory = "{dir}/" + shown;
   const Case cases[] = {
       {"not found", "rsdump", "", "", "'" + name + ".fil'", "",
-       "rsdump: " + shown + ".fil: No such file or directory\n", 2},
+       "rsdump: " + quoted + ".fil\": No such file or directory\n", 2},
       {"unreadable", "rsdump", name + ".fil", "/", "'" + name + ".fil'", "",
-       "rsdump: " + shown + ".fil: Is a directory\n", 2},
+       "rsdump: " + quoted + ".fil\": Is a directory\n", 2},
       {"incomplete file", "rsdump", name + ".fil", Record("Ascot") + "tail", "'" + name + ".fil'",
        "1 record\n",
-       "rsdump: " + shown + ".fil: 4 bytes of an incomplete record follow the 1 whole record\n", 1},
+       "rsdump: " + quoted +
+           ".fil\": ends in 4 bytes of an incomplete record, after 1 whole record\n",
+       1},
       {"usage", "rsdump", "", "", "x.fil '" + name + "'", "",
        "rsdump: extra operand '" + shown + "'\n" + Hint("rsdump"), 2},
       {"setup file not found", "setupchk", "", "", "NOSUCH.TXT",
@@ -353,30 +356,39 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
   }
 }
 
-// In a UTF-8 locale a name's characters show as they are, but the C1 controls; in any other,
-// every byte from 0x80 up is escaped, as the C1 controls are bytes there.
-TEST(ToolCliTest, EscapesFollowTheLocale) {
+// A name is shown one way by both tools: as it is when every character is printable in the
+// locale's encoding (UTF-8 names in a UTF-8 locale, as ls shows them), and otherwise in quotes
+// with every byte the output cannot show escaped. The C1 controls are escaped in any locale.
+TEST(ToolCliTest, NamesAreShownOneWayThatFollowsTheLocale) {
   if (locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
     freelocale(utf8);
   } else {
     GTEST_SKIP() << "the C.UTF-8 locale is not installed";
   }
-  // An é, the C1 control CSI in UTF-8, then CSI as the byte it is in ISO 8859.
-  const std::string name = "caf\xC3\xA9\xC2\x9B\x9B.fil";
   struct Case {
+    std::string name;
     std::string locale;
     std::string shown;
   };
+  // An é, then the C1 control CSI in UTF-8, then CSI as the byte it is in ISO 8859.
+  const std::string with_controls = "caf\xC3\xA9\xC2\x9B\x9B.txt";
   const Case cases[] = {
-      {"C.UTF-8", "caf\xC3\xA9\\xC2\\x9B\\x9B.fil"},
-      {"C", "caf\\xC3\\xA9\\xC2\\x9B\\x9B.fil"},
+      {"caf\xC3\xA9.txt", "C.UTF-8", "caf\xC3\xA9.txt"},
+      {"caf\xC3\xA9.txt", "C", R"("caf\xC3\xA9.txt")"},
+      {with_controls, "C.UTF-8", "\"caf\xC3\xA9\\xC2\\x9B\\x9B.txt\""},
+      {with_controls, "C", R"("caf\xC3\xA9\xC2\x9B\x9B.txt")"},
   };
   testing::ScratchDirectory dir;
+  dir.Write("fwconfig.sys", kConfig);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
-    const ToolResult result =
-        RunTool(dir, "rsdump", "'" + name + "'", {.environment = "LC_ALL=" + c.locale});
-    EXPECT_EQ(result.err, "rsdump: " + c.shown + ": No such file or directory\n");
+    SCOPED_TRACE(c.locale + " " + c.shown);
+    const testing::ToolRunOptions options{.environment = "LC_ALL=" + c.locale};
+    const ToolResult listed = RunTool(dir, "rsdump", "'" + c.name + "'", options);
+    EXPECT_EQ(listed.err, "rsdump: " + c.shown + ": No such file or directory\n");
+    const ToolResult checked = RunTool(dir, "setupchk", "'" + c.name + "'", options);
+    EXPECT_EQ(checked.out + checked.err, c.shown + ": not found in " + dir.path() +
+                                             ": a run would start the main program at once, "
+                                             "converting nothing\n");
   }
 }
 

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/escaped_text.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 namespace {
 
 constexpr int kVersionId = 255;  // --version: no short form, and clear of the tools' own ids
 
-std::string Quoted(std::string_view text) { return "'" + EscapedText(text) + "'"; }
+std::string Quoted(std::string_view text) { return "'" + Escape(text, EscapeStyle::kText) + "'"; }
 
 // What getopt_long refused, said as its own messages say it; it is kept quiet so that the
 // argument in them is escaped too.

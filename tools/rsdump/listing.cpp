@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "charset/cp437.h"
-#include "errors/quoted_text.h"
+#include "errors/counted.h"
+#include "errors/escape.h"
 
 namespace setupcnv {
 namespace {
@@ -49,7 +50,7 @@ Cell Shown(const RaceSetupRecord& record, SetupField field, const ListingOptions
   if (IsNumber(field)) return Cell::Of(std::to_string(ReadInt16(record, field)));
   const std::string_view bytes = StoredText(record, field, options.raw);
   if (!options.raw) return {Cp437ToUtf8(bytes), bytes.size()};
-  return Cell::Of(options.escape_raw ? EscapedBytes(bytes) : std::string(bytes));
+  return Cell::Of(options.escape_raw ? Escape(bytes, EscapeStyle::kBytes) : std::string(bytes));
 }
 
 void AppendPadded(std::string& out, const Cell& cell, std::size_t width, bool right) {
@@ -69,9 +70,7 @@ void EndLine(std::string& out) {
   out += '\n';
 }
 
-std::string Count(std::int32_t count) {
-  return std::to_string(count) + (count == 1 ? " record\n" : " records\n");
-}
+std::string Count(std::int32_t count) { return Counted(count, "record", "records") + "\n"; }
 
 // Record N: the codes and numbers on one line, then the nine names three to a line, each in
 // the 20 columns of its field. At most 80 columns, whatever the bytes, but for raw texts

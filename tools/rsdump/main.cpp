@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/escaped_text.h"
 #include "common/tool.h"
+#include "errors/counted.h"
+#include "errors/escape.h"
 #include "listing.h"
 #include "record/setup_record.h"
 
@@ -58,7 +59,7 @@ constexpr ToolOption kOptions[] = {
 
 int Dump(const Tool& tool, const std::string& path, const ListingOptions& options) {
   const bool standard_input = path == kStandardInput;
-  const std::string name = standard_input ? "(standard input)" : EscapedText(path);
+  const std::string name = standard_input ? "(standard input)" : Escape(path, EscapeStyle::kName);
   std::FILE* file = standard_input ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     tool.Complain(name + ": " + std::strerror(errno));
@@ -84,8 +85,9 @@ int Dump(const Tool& tool, const std::string& path, const ListingOptions& option
   tool.Out(listing->Ending(whole));
   if (got != 0) {
     tool.Flush();
-    tool.Complain(name + ": " + std::to_string(got) + " bytes of an incomplete record follow the " +
-                  std::to_string(whole) + (whole == 1 ? " whole record" : " whole records"));
+    tool.Complain(name + ": ends in " + Counted(static_cast<std::int64_t>(got), "byte", "bytes") +
+                  " of an incomplete record, after " +
+                  Counted(whole, "whole record", "whole records"));
     return kExitFinding;
   }
   return kExitOk;
@@ -111,7 +113,7 @@ int Main(int argc, char** argv) {
   if (line.done) return tool.Finish(*line.done);
   if (line.operands.empty()) return tool.UsageError("missing file operand");
   if (line.operands.size() > 1)
-    return tool.UsageError("extra operand '" + EscapedText(line.operands[1]) + "'");
+    return tool.UsageError("extra operand '" + Escape(line.operands[1], EscapeStyle::kText) + "'");
   // The bytes of a raw text are not the terminal's to act on.
   options.escape_raw = options.raw && isatty(STDOUT_FILENO) == 1;
   return tool.Finish(Dump(tool, line.operands[0], options));

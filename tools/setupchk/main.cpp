@@ -10,8 +10,8 @@
 #include <string_view>
 #include <variant>
 
-#include "common/escaped_text.h"
 #include "common/tool.h"
+#include "errors/escape.h"
 #include "run_check.h"
 
 namespace setupcnv {
@@ -69,7 +69,7 @@ std::variant<CheckOptions, int> ParseOptions(int argc, char** argv) {
   });
   if (line.done) return *line.done;
   if (line.operands.size() > 1)
-    return kTool.UsageError("extra operand '" + EscapedText(line.operands[1]) + "'");
+    return kTool.UsageError("extra operand '" + Escape(line.operands[1], EscapeStyle::kText) + "'");
   if (!line.operands.empty()) options.setup_file = line.operands[0];
   if (options.setup_file == kStandardInput) {
     options.setup_file = kStandardInputName;

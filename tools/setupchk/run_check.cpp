@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config_stage.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "host_input.h"
 #include "name_suggestion.h"
 #include "setup_check.h"
@@ -22,7 +22,9 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string Directory(const std::string& path) { return ShownName(path.empty() ? "/" : path); }
+std::string Directory(const std::string& path) {
+  return Escape(path.empty() ? "/" : path, EscapeStyle::kName);
+}
 
 // Where the run stops before it reads a line, and with what.
 struct StageStop {
@@ -36,7 +38,7 @@ class RunCheck {
       : options_(options),
         out_(out),
         name_(options.setup_file.empty() ? std::string(kDefaultSetupFile) : options.setup_file),
-        shown_(ShownName(name_)) {}
+        shown_(Escape(name_, EscapeStyle::kName)) {}
 
   int Check(const ConfigInput& config) {
     ConfigFindings(config);
@@ -90,11 +92,11 @@ class RunCheck {
 
   void ConfigFindings(const ConfigInput& config) {
     if (config.created) {
-      Note(ShownName(config.name) +
+      Note(Escape(config.name, EscapeStyle::kName) +
            ": note: not found; a run would create it empty and read its record as " +
            std::to_string(kConfigRecordLength) + " zero bytes");
     } else if (!config.error && config.length < kConfigRecordLength) {
-      Note(ShownName(config.name) + ": note: " + std::to_string(config.length) +
+      Note(Escape(config.name, EscapeStyle::kName) + ": note: " + std::to_string(config.length) +
            " of the record's " + std::to_string(kConfigRecordLength) +
            " bytes; a run reads the rest as zero bytes");
     }
@@ -105,7 +107,8 @@ class RunCheck {
     StageError(error, "opening the setup file");
     if (error.number() != error::kBadFileName) return;
     if (const std::optional<std::string> suggestion = SuggestedName(name_)) {
-      Note(shown_ + ": note: the prompt takes 8.3 names only; named " + ShownName(*suggestion) +
+      Note(shown_ + ": note: the prompt takes 8.3 names only; named " +
+           Escape(*suggestion, EscapeStyle::kName) +
            " (rename or copy the file), it would be taken");
     }
   }
@@ -167,7 +170,7 @@ class RunCheck {
 int CheckRun(const CheckOptions& options, const CheckSinks& sinks) {
   const ConfigInput config = ReadConfigFile(options.config);
   if (config.failure) {
-    sinks.trouble(ShownName(config.failure->path) + ": " + config.failure->reason);
+    sinks.trouble(Escape(config.failure->path, EscapeStyle::kName) + ": " + config.failure->reason);
     return kCheckTrouble;
   }
   return RunCheck(options, sinks.report).Check(config);

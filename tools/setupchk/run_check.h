@@ -26,7 +26,7 @@ inline constexpr int kCheckRunWouldStop = 1;
 inline constexpr int kCheckTrouble = 2;
 
 // Where the check's words go, each without its line end. Every name in them is
-// shown already, as ShownName shows it.
+// shown already, as every message shows a name.
 struct CheckSinks {
   std::function<void(const std::string&)> report;  // each line of the report
   std::function<void(const std::string&)>

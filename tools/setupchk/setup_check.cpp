@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "errors/error_scope.h"
-#include "errors/quoted_text.h"
+#include "errors/escape.h"
 #include "line_warnings.h"
 #include "record/convert_setup_line.h"
 #include "record/setup_record.h"
@@ -100,8 +100,8 @@ class Checker {
     const auto line_feeds = static_cast<std::int64_t>(std::count(line_.begin(), line_.end(), '\n'));
     facts_.unix_line_ends = line_feeds != 0 && !has_cr;
     if (!facts_.unix_line_ends) return;
-    std::string warning =
-        ShownName(name_) + ": warning: Unix line ends (LF alone, no CR): a run reads ";
+    std::string warning = Escape(name_, EscapeStyle::kName) +
+                          ": warning: Unix line ends (LF alone, no CR): a run reads ";
     if (too_long) {
       warning += "the whole file as one line, and its first " +
                  Counted(line_feeds, "line", "lines") + " already make that line longer than " +
@@ -144,7 +144,7 @@ class Checker {
 
   void CtrlZ(std::optional<std::int64_t> at, std::optional<std::int64_t> size) {
     if (!at || (size && *at + 1 >= *size)) return;
-    std::string warning = ShownName(name_) + ": warning: a Ctrl-Z (byte " +
+    std::string warning = Escape(name_, EscapeStyle::kName) + ": warning: a Ctrl-Z (byte " +
                           std::to_string(*at + 1) + " of the file) ends the data: ";
     warning += size ? "the " + Counted(*size - *at - 1, "byte", "bytes") + " after it are"
                     : "what follows it is";

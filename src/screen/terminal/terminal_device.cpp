@@ -1,34 +1,20 @@
 #include "screen/terminal/terminal_device.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "errors/output_encoding.h"
 #include "screen/terminal/terminal_device_impl.h"
 #include "screen/terminal/terminal_signals.h"
 
 namespace setupcnv {
 namespace {
-
-bool LocaleIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  std::string previous = current != nullptr ? current : "C";
-  std::setlocale(LC_CTYPE, "");
-  std::string codeset = nl_langinfo(CODESET);
-  std::setlocale(LC_CTYPE, previous.c_str());  // the rest of the program keeps its locale
-  std::string folded;
-  for (char c : codeset) {
-    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-  return folded == "utf8";
-}
 
 TerminalDevice* live_device = nullptr;
 std::terminate_handler previous_terminate = nullptr;
