@@ -28,12 +28,6 @@ constexpr int kLongestRecord = 32767;
 // 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
 // nothing more.
 constexpr std::size_t kTextBufferSize = 64 * 1024;
-// Write-back of what a run appends is started every MiB, so that the sync
-// before the hand-off has next to nothing left to wait for: converting a
-// million lines (253 MB) on ext4, that sync took 0.11-0.14 s without and
-// 0.001-0.008 s with it, and the whole run was no slower than one without
-// any sync.
-constexpr off_t kWriteBackStep = 1024 * 1024;
 
 struct OpenFileEntry {
   FileMode mode = FileMode::kTextInput;
@@ -56,10 +50,9 @@ struct TransferCall {
   int length;
 };
 
-// A record transfer that has passed its checks: the file, the record and its byte offset.
+// A record transfer that has passed its checks: the file and the record's byte offset.
 struct Transfer {
   OpenFileEntry& entry;
-  std::int32_t record;
   off_t offset;
 };
 
@@ -103,7 +96,7 @@ struct FileTable::Impl {
     // The count is unsigned 16-bit, so a negative one is longer than any record.
     if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
     // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-    return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
+    return {entry, static_cast<off_t>(call.record - 1) * entry.record_length};
   }
 
   static void Position(OpenFileEntry& entry, off_t offset) {
@@ -113,54 +106,25 @@ struct FileTable::Impl {
     entry.position = offset;
   }
 
-  // After a write of `length` bytes from `offset`: a MiB or more written and
-  // not yet sent to the disk is sent now, without waiting for it.
-  static void WrittenBack(OpenFileEntry& entry, off_t offset, off_t length) {
-    const off_t end = offset + length;
-    if (entry.write_back_from < 0 || entry.write_back_from > offset) entry.write_back_from = offset;
-    if (end - entry.write_back_from < kWriteBackStep) return;
-    StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
-    entry.write_back_from = end;
-  }
-
   // Writes the batch, as far as the host takes it; the batch is empty after.
   // Nothing is raised: the caller says what a failure means.
   std::optional<BatchWrite> WriteBatchUnreported() {
     if (batch.empty()) return std::nullopt;
     OpenFileEntry& entry = *entries[batch.owner()];
-    const off_t offset = batch.offset();
-    BatchWrite result{};
-    if (entry.position == offset || lseek(entry.fd.get(), offset, SEEK_SET) == offset) {
-      result = batch.WriteTo(entry.fd.get());
-    } else {
-      result.reason = errno;
-      batch.Start(batch.owner(), offset, batch.record_length());
-    }
-    if (result.written > 0) entry.unsynced = true;
-    entry.position = result.reason == 0 ? offset + static_cast<off_t>(result.written) : -1;
-    if (result.written > 0) WrittenBack(entry, offset, static_cast<off_t>(result.written));
-    return result;
+    return batch.WriteTo({entry.fd.get(), entry.position, entry.unsynced, entry.write_back_from});
   }
 
-  // Writes the batch. A failure raises what one write per record would have
-  // raised at the record it falls in: that record's write found nothing taken
-  // only when the failure falls on its first byte, and a write cut short is a
-  // full disk, which closes the file; what was written stays.
+  // Writes the batch; a failure raises what one write per record would have
+  // raised, and a full disk closes the file first. What was written stays.
   void WriteBatch() {
     if (batch.empty()) return;
     const int number = batch.owner();
-    const int record_length = batch.record_length();
-    const std::size_t size = batch.size();
-    Position(*entries[number], batch.offset());
     const std::optional<BatchWrite> result = WriteBatchUnreported();
-    if (!result || result->written == size) return;
-    const bool record_untouched = result->written % static_cast<std::size_t>(record_length) == 0;
-    const int failure = record_untouched && result->reason != 0
-                            ? HostErrorNumber(result->reason, HostCall::kWrite)
-                            : error::kDiskFull;
+    if (!result || result->failure == 0) return;
+    const int failure = result->failure;
     // The records were gathered while later lines were read; their failure is told as their own.
     UnscopedErrors unscoped;
-    ErrorContext context = HostContext(HostPathOf(entries[number]->fd.get()), result->reason);
+    ErrorContext context = HostContext(HostPathOf(entries[number]->fd.get()), result->cause);
     if (failure == error::kDiskFull) Close(entries[number]);
     RaiseError(failure, std::move(context));
   }

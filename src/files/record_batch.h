@@ -13,11 +13,21 @@
 namespace setupcnv {
 
 // What writing a batch left behind: how many of its bytes reached the file
-// and, when not all did, the host's reason (0 when the host took nothing
-// without saying why).
+// and, when not all did, the run-time error that one write per record would
+// have raised, and the host's reason (0 when it gave none).
 struct BatchWrite {
   std::size_t written = 0;
-  int reason = 0;
+  int failure = 0;
+  int cause = 0;
+};
+
+// The file a batch goes to, and what the file table knows of it, which the
+// write keeps up to date.
+struct BatchTarget {
+  int fd;
+  off_t& position;         // where the file position stands; -1 when not known
+  bool& unsynced;          // written to since it was last synced
+  off_t& write_back_from;  // where the bytes not yet sent to the disk start; -1 for none
 };
 
 class RecordBatch {
@@ -42,9 +52,9 @@ class RecordBatch {
   // No further whole record fits.
   bool full() const { return size_ + static_cast<std::size_t>(record_length_) > capacity_; }
 
-  // Writes the batch to `fd` at its current position, taking the partial
-  // writes the host makes, and empties it whatever came of it.
-  BatchWrite WriteTo(int fd);
+  // Writes the batch to `target` at its offset, taking the partial writes the
+  // host makes, and empties it whatever came of it.
+  BatchWrite WriteTo(BatchTarget target);
 
  private:
   std::unique_ptr<std::uint8_t[]> bytes_;
