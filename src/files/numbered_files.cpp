@@ -144,9 +144,10 @@ struct FileTable::Impl {
   // Records that the batch does not take have it written first.
   void Gather(int number, const Transfer& transfer, const std::uint8_t* area, int length) {
     OpenFileEntry& entry = transfer.entry;
-    if (!batch.Takes(number, transfer.offset, length)) {
+    const RecordBatch::Place place{.owner = number, .offset = transfer.offset};
+    if (!batch.Takes(place, length)) {
       WriteBatch();
-      batch.Start(number, transfer.offset, entry.record_length);
+      batch.Start(place, entry.record_length);
     }
     batch.Add(area, length);
     if (batch.full()) WriteBatch();

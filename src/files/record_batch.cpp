@@ -34,14 +34,14 @@ void WrittenBack(BatchTarget target, off_t offset, off_t length) {
 
 RecordBatch::RecordBatch() : bytes_(new std::uint8_t[kBytes]) {}
 
-bool RecordBatch::Takes(int owner, off_t offset, int length) const {
-  return !empty() && owner == owner_ && offset == offset_ + static_cast<off_t>(size_) &&
+bool RecordBatch::Takes(Place place, int length) const {
+  return !empty() && place.owner == owner_ && place.offset == offset_ + static_cast<off_t>(size_) &&
          size_ + static_cast<std::size_t>(length) <= capacity_;
 }
 
-void RecordBatch::Start(int owner, off_t offset, int record_length) {
-  owner_ = owner;
-  offset_ = offset;
+void RecordBatch::Start(Place place, int record_length) {
+  owner_ = place.owner;
+  offset_ = place.offset;
   record_length_ = record_length;
   const std::size_t length = static_cast<std::size_t>(record_length);
   capacity_ = length <= kBytes ? kBytes / length * length : 0;

@@ -42,12 +42,17 @@ class RecordBatch {
   off_t offset() const { return offset_; }
   int record_length() const { return record_length_; }
 
-  // Whether `length` bytes for file `owner` at `offset` join the batch: they
-  // start where its last record ends and there is room for them.
-  bool Takes(int owner, off_t offset, int length) const;
-  // Empties the batch and starts it again at `offset` of file `owner`, for
-  // records of `record_length` bytes; it holds as many whole ones as fit.
-  void Start(int owner, off_t offset, int record_length);
+  // Where records go: file number `owner`, from `offset` on.
+  struct Place {
+    int owner;
+    off_t offset;
+  };
+  // Whether `length` bytes for `place` join the batch: they start where its
+  // last record ends and there is room for them.
+  bool Takes(Place place, int length) const;
+  // Empties the batch and starts it again at `place`, for records of
+  // `record_length` bytes; it holds as many whole ones as fit.
+  void Start(Place place, int record_length);
   void Add(const std::uint8_t* bytes, int length);
   // No further whole record fits.
   bool full() const { return size_ + static_cast<std::size_t>(record_length_) > capacity_; }

@@ -30,12 +30,12 @@ bool HasByteBelow27(std::uint64_t word) {
   return ((word - kOnes * 27) & ~word & kHighBits) != 0;
 }
 
-// Whether any of the `kWords` words from `bytes` holds a byte below 27: one
+// Whether any of the `Words` words from `bytes` holds a byte below 27: one
 // test for them all, so the words are looked at side by side.
-template <std::size_t kWords>
+template <std::size_t Words>
 bool BlockHasByteBelow27(const std::uint8_t* bytes) {
   std::uint64_t any = 0;
-  for (std::size_t k = 0; k < kWords; ++k) {
+  for (std::size_t k = 0; k < Words; ++k) {
     std::uint64_t word;
     std::memcpy(&word, bytes + 8 * k, 8);
     any |= (word - 0x0101010101010101u * 27) & ~word;

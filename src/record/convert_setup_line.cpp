@@ -23,22 +23,22 @@ std::uint8_t* FieldStart(RaceSetupRecord& record, SetupField field) {
   return record.bytes.data() + LayoutOf(field).offset;
 }
 
-// A slice of a whole line (the usual case) holds all `kLength` columns, and a
+// A slice of a whole line (the usual case) holds all `Length` columns, and a
 // copy of a length known here is a few moves rather than a call.
-template <std::size_t kLength>
+template <std::size_t Length>
 void PutSlice(RaceSetupRecord& record, SetupField field, std::string_view slice) {
-  static_assert(kLength > 0);
+  static_assert(Length > 0);
   std::uint8_t* start = FieldStart(record, field);
-  if (slice.size() == kLength)
-    std::memcpy(start, slice.data(), kLength);
+  if (slice.size() == Length)
+    std::memcpy(start, slice.data(), Length);
   else if (!slice.empty())
     std::memcpy(start, slice.data(), slice.size());
 }
 
-template <const SetupColumns& kColumns, SetupField kField>
+template <const SetupColumns& Columns, SetupField Field>
 void PutColumns(RaceSetupRecord& record, std::string_view line) {
-  static_assert(kColumns.length <= static_cast<std::size_t>(LayoutOf(kField).width));
-  PutSlice<kColumns.length>(record, kField, kColumns.In(line));
+  static_assert(Columns.length <= static_cast<std::size_t>(LayoutOf(Field).width));
+  PutSlice<Columns.length>(record, Field, Columns.In(line));
 }
 
 // a-z in each byte of `word` to A-Z, eight at a time: within each byte's low

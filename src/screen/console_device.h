@@ -70,11 +70,11 @@ class ConsoleDevice {
   // Runs before each refresh that may show the console anew, so that what
   // the screen tells is done by the time it is seen. What it raises leaves the
   // screen as it was. A device that draws nothing never runs it.
-  virtual void SetBeforeRefresh(std::function<void()> /*hook*/) {}
+  virtual void SetBeforeRefresh(const std::function<void()>& /*hook*/) {}
 
   // Runs before the process dies by a signal that ends it, for work that must
   // not be lost with the process. It must not raise.
-  virtual void SetBeforeSignalEnd(std::function<void()> /*hook*/) {}
+  virtual void SetBeforeSignalEnd(const std::function<void()>& /*hook*/) {}
 };
 
 }  // namespace setupcnv

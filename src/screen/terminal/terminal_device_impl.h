@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "screen/console.h"
 #include "screen/terminal/key_reader.h"
@@ -34,10 +33,8 @@ class TerminalDevice final : public ConsoleDevice {
   void DiscardKeys() override;
   void Release(ReleaseMode mode) override;
   bool has_display() const override { return renderer_.has_value(); }
-  void SetBeforeRefresh(std::function<void()> hook) override { before_refresh_ = std::move(hook); }
-  void SetBeforeSignalEnd(std::function<void()> hook) override {
-    before_signal_end_ = std::move(hook);
-  }
+  void SetBeforeRefresh(const std::function<void()>& hook) override { before_refresh_ = hook; }
+  void SetBeforeSignalEnd(const std::function<void()>& hook) override { before_signal_end_ = hook; }
 
  private:
   CursorState ConsoleCursor() const;
