@@ -34,6 +34,10 @@ std::string ConfigHostPath() {
   return path.empty() ? std::string(kConfigFileName) : path;
 }
 
+bool ConfigFileMissing() {
+  return FindOnHost(kConfigFileName, FileMatch::kLetterCaseOnly).result != HostMatch::kFound;
+}
+
 std::string DataDirOrigin(const ConfigRecord& config, std::string_view config_path) {
   std::string origin = Escape(config_path, EscapeStyle::kName);
   origin += " (RootDir ";

@@ -28,6 +28,9 @@ void BuildDataDir(const ConfigRecord& config, std::string& data_dir);
 // fwconfig.sys as the host spells it, or where a run would create it.
 std::string ConfigHostPath();
 
+// The working directory holds no fwconfig.sys: opening it will create it.
+bool ConfigFileMissing();
+
 // Where DataDir came from, for an error raised while it is built or its files
 // are opened: `config_path` (from ConfigHostPath) and the fields, as
 // /home/al/fwconfig.sys (RootDir blank, SubDir "95"). The user mends the

@@ -24,7 +24,8 @@ struct WorkingDirectory {
 };
 WorkingDirectory CurrentWorkingDirectory();
 
-// The current-directory query: raises 68 when the working directory cannot be had.
+// The current-directory query: raises error::kDeviceUnavailable when the working
+// directory cannot be had.
 std::string CurrentDirectoryText();
 
 }  // namespace setupcnv

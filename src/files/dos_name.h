@@ -43,9 +43,10 @@ std::optional<std::string> ShortComponent(std::string_view component,
 // Upper-cases a to z and nothing else.
 std::string UpperCase(std::string_view text);
 
-// Raises 52 for an empty name, 68 for a drive other than C: or a relative name
-// when `current_directory` (the current-directory text, C:\home\al) is missing,
-// and 64 for a name that breaks the rules. A normalised name normalises to
+// Raises error::kBadFileNameOrNumber for an empty name, error::kDeviceUnavailable
+// for a drive other than C: or a relative name when `current_directory` (the
+// current-directory text, C:\home\al) is missing, and error::kBadFileName for a
+// name that breaks the rules. A normalised name normalises to
 // itself.
 DosName ParseDosName(std::string_view name, std::optional<std::string_view> current_directory);
 
@@ -54,8 +55,8 @@ std::string NormaliseName(std::string_view name, std::optional<std::string_view>
 
 // The name of a program to start, as the loader completes it: ".EXE" put on a
 // last component that has no dot (FLNGWRKS becomes FLNGWRKS.EXE, spelled so).
-// Nothing for a name that has its extension already. Raises 64 when the
-// completed name would be longer than a program's name may be.
+// Nothing for a name that has its extension already. Raises error::kBadFileName
+// when the completed name would be longer than a program's name may be.
 std::optional<DosName> CompleteProgramName(const DosName& name);
 
 }  // namespace setupcnv

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "errors/run_error.h"
+#include "files/file_sync.h"
 #include "files/host_errors.h"
 
 namespace setupcnv {
@@ -47,41 +48,14 @@ void RequireFile(const UniqueFd& fd, bool regular_only) {
     RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd.get()));
 }
 
-// `sync` (fsync or fdatasync) of `fd`, retried when a signal cuts it short: 0
-// when it is done or the file system keeps nothing to sync, else errno.
-int Synced(int (*sync)(int), int fd) {
-  int result;
-  do result = sync(fd);
-  while (result != 0 && errno == EINTR);
-  return result == 0 || errno == EINVAL ? 0 : errno;
-}
-
-// fsync: the file's own entry (its length, its times) as well as its data.
-void SyncAll(int fd, const std::string& path) {
-  if (const int failure = Synced(fsync, fd); failure != 0)
-    RaiseHostError(failure, HostCall::kWrite, path);
-}
-
-// The directory that holds `path` (a host path that names a file).
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The new file and then the directory it was entered in are synced, so the
-// name survives a crash. A directory that may be written but not read cannot
-// be opened for its sync; the file's own sync is then all there is.
+// The new file is synced with its directory entry, so the name survives a crash.
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
   if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
   // Through a dangling link the file is made where the link points.
   std::string made = HostPathOf(created.get());
   if (made.empty()) made = path;
-  SyncAll(created.get(), made);
-  const std::string directory_path = DirectoryOf(made);
-  UniqueFd directory = OpenRetrying(directory_path, O_RDONLY | O_DIRECTORY);
-  if (directory.get() >= 0) SyncAll(directory.get(), directory_path);
+  SyncCreatedFile(created.get(), made);
 }
 
 // One step of a wait that keeps the program answering: the hook first (the
@@ -177,10 +151,16 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   return static_cast<std::size_t>(count);
 }
 
-int SyncData(int fd) { return Synced(fdatasync, fd); }
-
-void StartWriteBack(int fd, off_t offset, off_t length) {
-  sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+std::size_t ReadUpTo(int fd, std::uint8_t* area, std::size_t length) {
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t count = read(fd, area + got, length - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd));
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  return got;
 }
 
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,

@@ -37,8 +37,10 @@ struct RecordFile {
   int write_refusal = 0;  // the error a write raises when the file is not writable
 };
 
-// An existing regular file, for reading only: 76 missing directory, 53
-// missing file, 67 no handle left, 75 access refused or not a file.
+// An existing regular file, for reading only. Raises error::kPathNotFound for a
+// missing directory, error::kFileNotFound for a missing file,
+// error::kTooManyFiles when no handle is left, and error::kPathFileAccessError
+// when access is refused or the name is not a file.
 UniqueFd OpenTextFile(const HostMatch& match);
 
 // A regular file for reading and writing, created empty when missing; when
@@ -47,19 +49,15 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // machine goes down next.
 RecordFile OpenRecordFile(const HostMatch& match);
 
-// fdatasync of `fd`, retried when a signal cuts it short: 0 when what was
-// written is durable (or the file system keeps nothing to sync), else errno.
-int SyncData(int fd);
-
-// Starts writing `length` bytes of `fd` from `offset` to the disk and returns
-// at once (sync_file_range): a later sync then has less to wait for. Only a
-// hint; a file system that does not take it loses nothing.
-void StartWriteBack(int fd, off_t offset, off_t length);
+// Reads up to `length` bytes of `fd` into `area`, fewer only at the end of the
+// file, retried when a signal cuts a read short. A host failure raises its
+// run-time error.
+std::size_t ReadUpTo(int fd, std::uint8_t* area, std::size_t length);
 
 // An advisory lock (an open-file-description lock) on the whole of `fd`,
 // shared for reading or exclusive for writing, held until it is unlocked or
 // the file is closed. While another holds it, waits up to `patience`, running
-// `flush` every tenth of a second; then raises 70.
+// `flush` every tenth of a second; then raises error::kPermissionDenied.
 void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
                    const std::function<void()>& flush);
 void UnlockWholeFile(int fd);

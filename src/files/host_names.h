@@ -33,11 +33,12 @@ struct HostName {
   std::string working_directory;
 };
 
-// Raises 52, 64 or 68 as the name rules say.
+// Raises error::kBadFileNameOrNumber, error::kBadFileName or
+// error::kDeviceUnavailable as the name rules say (ParseDosName).
 HostName ParseHostName(std::string_view name);
 
 // A name as a file statement takes it. A name the rules refuse has no host
-// path to show, so its error (52, 64 or 68) names it as given.
+// path to show, so its error (as ParseHostName's) names it as given.
 HostName ParseFileName(std::string_view name);
 
 // How the last component may be matched. A file the program writes, or
@@ -45,12 +46,12 @@ HostName ParseFileName(std::string_view name);
 // would be written over or run in its place.
 enum class FileMatch { kShortFormToo, kLetterCaseOnly };
 
-// Normalises `name` first (raising 52, 64 or 68 as the name rules say).
+// Normalises `name` first, raising what ParseHostName raises.
 HostMatch FindOnHost(std::string_view name, FileMatch file_match = FileMatch::kShortFormToo);
 HostMatch FindOnHost(const HostName& name, FileMatch file_match = FileMatch::kShortFormToo);
 
 // `name` found as a file statement finds it: a directory on the way that is
-// not there raises 76, naming the host path where it was looked for.
+// not there raises error::kPathNotFound, naming the host path where it was looked for.
 HostMatch FindFile(const HostName& name, FileMatch file_match);
 
 // `working_directory` is the host path that `name`'s working-directory part
@@ -62,8 +63,9 @@ HostMatch FindOnHost(const DosName& name, std::string_view working_directory,
 // when it has no extension, found in any letter case and never by its short
 // form, which would start a look-alike such as flngwrks.exe~. For a name so
 // completed, a host file of the bare name serves too, as Linux programs carry
-// no extension. Raises 53 when neither is there, and 54 for a name given with
-// an extension other than .EXE or .COM (a final dot is let through).
+// no extension. Raises error::kFileNotFound when neither is there, and
+// error::kBadFileMode for a name given with an extension other than .EXE or
+// .COM (a final dot is let through).
 std::string FindProgram(std::string_view name);
 
 }  // namespace setupcnv

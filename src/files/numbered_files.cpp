@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "errors/error_scope.h"
 #include "errors/run_error.h"
 #include "files/dos_name.h"
+#include "files/file_sync.h"
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/host_names.h"
@@ -66,6 +66,7 @@ struct FileTable::Impl {
   RecordBatch batch;
   std::function<void()> flush;
   std::function<void()> keep_answering;
+  DeferredSyncs deferred_syncs;
 
   // What a wait runs: the records gathered so far go first, since what a
   // program that stalls has done so far must be in its files.
@@ -121,23 +122,21 @@ struct FileTable::Impl {
     const int number = batch.owner();
     const std::optional<BatchWrite> result = WriteBatchUnreported();
     if (!result || result->failure == 0) return;
-    const int failure = result->failure;
     // The records were gathered while later lines were read; their failure is told as their own.
     UnscopedErrors unscoped;
     ErrorContext context = HostContext(HostPathOf(entries[number]->fd.get()), result->cause);
-    if (failure == error::kDiskFull) Close(entries[number]);
-    RaiseError(failure, std::move(context));
+    if (result->failure == error::kDiskFull) Close(entries[number]);
+    RaiseError(result->failure, std::move(context));
   }
 
-  // A file that closes with records not yet written has them written, and
-  // with records not yet synced has them synced, so that what a run wrote
-  // before an error is on the disk before the error is shown. The close cannot
-  // report a failure: an error is already on its way, or the run has synced
-  // and reported before it closes.
+  // A file that closes with records gathered for it has them written, and
+  // with records not yet synced has them synced first, so that what a run wrote
+  // before an error is on the disk before the error is shown. An error may be
+  // on its way, so a failed sync is held for the next CloseFiles to raise.
   void Close(std::unique_ptr<OpenFileEntry>& entry) {
     if (!entry) return;
     if (!batch.empty() && entries[batch.owner()] == entry) WriteBatchUnreported();
-    if (entry->unsynced) SyncData(entry->fd.get());
+    if (entry->unsynced) deferred_syncs.Sync(entry->fd.get());
     entry.reset();
   }
 
@@ -156,7 +155,10 @@ struct FileTable::Impl {
 
 FileTable::FileTable() : impl_(std::make_unique<Impl>()) {}
 
-FileTable::~FileTable() { CloseFiles(); }
+FileTable::~FileTable() {
+  // Nobody is left to tell of a failed sync here: the runs end through CloseFiles.
+  for (auto& entry : impl_->entries) impl_->Close(entry);
+}
 
 // The arguments come in the order of the suite's own file statements, which callers copy.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
@@ -213,20 +215,11 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
   if (!entry.readable) RaiseError(error::kPathFileAccessError);
   impl_->WriteBatch();  // the file may be open under another number, its records gathered there
   Impl::Position(entry, transfer.offset);
-  int got = 0;
-  while (got < length) {
-    ssize_t count = read(entry.fd.get(), area + got, length - got);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      entry.position = -1;
-      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
-    }
-    if (count == 0) break;
-    got += static_cast<int>(count);
-  }
+  entry.position = -1;  // until the read has ended well
+  const std::size_t got = ReadUpTo(entry.fd.get(), area, static_cast<std::size_t>(length));
   // What lies beyond the end of the file reads as zero bytes.
-  std::memset(area + got, 0, length - got);
-  entry.position = transfer.offset + got;
+  std::memset(area + got, 0, static_cast<std::size_t>(length) - got);
+  entry.position = transfer.offset + static_cast<off_t>(got);
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
@@ -259,10 +252,15 @@ bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
     for (auto& entry : impl_->entries) impl_->Close(entry);
-    return;
+  } else {
+    for (int number : numbers)
+      if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
   }
-  for (int number : numbers)
-    if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
+  impl_->deferred_syncs.RaiseFailure();
+}
+
+void FileTable::CloseFileOnError(int number) {
+  if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
 }
 
 void FileTable::WriteBatch() { impl_->WriteBatch(); }
@@ -273,10 +271,11 @@ void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   impl_->WriteBatch();
   if (!entry.unsynced) return;
-  if (int failure = SyncData(entry.fd.get()); failure != 0)
-    RaiseHostError(failure, HostCall::kWrite, HostPathOf(entry.fd.get()));
+  const int failure = SyncData(entry.fd.get());
+  // Reported once: the kernel has given up on these writes, so a second sync would succeed.
   entry.unsynced = false;
   entry.write_back_from = -1;
+  if (failure != 0) RaiseSyncFailure(failure, HostPathOf(entry.fd.get()));
 }
 
 void FileTable::LockFile(int number, std::chrono::milliseconds patience) {

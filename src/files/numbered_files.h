@@ -37,10 +37,15 @@ class FileTable {
   void ReadLine(int number, std::string& target);
   bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.
-  // What was written to a file and not yet written or synced is written and
-  // synced before it closes, as far as the host lets it: a close has no one to
-  // report to.
+  // Records gathered for a file and not yet written are written, as far as
+  // the host takes them, and what was written and not yet synced is synced
+  // before it closes. Once all are closed, a sync that failed raises its error
+  // (57, 61, ...), and so does one that failed in an earlier CloseFileOnError.
   void CloseFiles(std::initializer_list<int> numbers = {});
+  // Closes open file `number` as CloseFiles does, but raises nothing, for a
+  // caller that an error is already passing through: a sync that fails is
+  // held, and the next CloseFiles raises it.
+  void CloseFileOnError(int number);
 
   // Writes the records gathered so far now. A host failure raises what one
   // write per record would have raised, for the record it would have raised
@@ -52,13 +57,14 @@ class FileTable {
 
   // Makes what was written to open file `number` durable (fdatasync): it
   // survives a crash of the machine. Nothing written since the last sync, no
-  // call. A host failure raises its run-time error.
+  // call. A host failure raises its run-time error, once: the writes it lost
+  // count as synced from then on.
   void SyncFile(int number);
 
   // Locks the whole of open file `number` against other programs that lock
   // it too, until it is unlocked or closed: for writing when it is open for
   // writing. Waits up to `patience` for another holder, as a stalled read
-  // waits (the flush hook runs); then raises 70.
+  // waits (the flush hook runs); then raises error::kPermissionDenied.
   void LockFile(int number, std::chrono::milliseconds patience);
   void UnlockFile(int number);
 

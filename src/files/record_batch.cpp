@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "errors/run_error.h"
+#include "files/file_sync.h"
 #include "files/host_errors.h"
-#include "files/host_file.h"
 
 namespace setupcnv {
 namespace {

@@ -22,9 +22,10 @@ class TextReader {
  public:
   TextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size);
 
-  // Assigns the next line to `target`, which keeps its capacity. Raises 62
-  // with no data left (`target` unchanged), 5 for a line of 32767 characters
-  // or more, 14 when there is no room for the line.
+  // Assigns the next line to `target`, which keeps its capacity. Raises
+  // error::kInputPastEndOfFile with no data left (`target` unchanged),
+  // error::kIllegalFunctionCall for a line of 32767 characters or more, and
+  // error::kOutOfStringSpace when there is no room for the line.
   void ReadLine(std::string& target);
 
   // No further line can be read. Reads nothing away.

@@ -1,7 +1,5 @@
 #include "process/error_trap.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include "errors/run_error.h"
 #include "process/hand_off.h"
 #include "process/process_end.h"
+#include "process/stderr_lines.h"
 
 namespace setupcnv {
 namespace {
@@ -20,20 +19,11 @@ namespace {
 struct TrapState {
   std::int16_t error_number = 0;
   std::string diagnostic;  // DiagnosticLine of the error
-  std::string not_found;   // for error 53, NotFoundLine of the error
+  std::string not_found;   // for error::kFileNotFound, NotFoundLine of the error
 };
 
 constexpr std::string_view kErrorLead = "Error ";
 constexpr std::string_view kErrorTail = " occured please contact Support BBS ";
-
-// Without a screen, a batch user would never learn why the run stopped, nor
-// where: the line of the setup file, the host file and the host's reason.
-void WriteDiagnostic(const Process& process, std::string_view diagnostic) {
-  if (process.device.has_display() || diagnostic.empty()) return;
-  std::string line(diagnostic);
-  line += '\n';
-  WriteAll(STDERR_FILENO, line);
-}
 
 // A missing setup file hands off at once without a word on the screen; a
 // batch user is told that nothing was converted, and where the file was
@@ -56,19 +46,28 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
   console.WriteText(kErrorLead);
   console.WriteInt(trap.error_number);
   console.WriteLine(kErrorTail);
-  // (Error numbers are positive, so WriteInt's sign position is a space.)
-  if (!process.device.has_display()) {
-    std::string line(kErrorLead);
-    line.append(" ").append(std::to_string(trap.error_number)).append(" ");
-    line.append(kErrorTail).append("\n");
-    WriteAll(STDERR_FILENO, line);
-    WriteDiagnostic(process, trap.diagnostic);
-  }
+  // The screen's line and where and why, for the log (written at once when
+  // there is no screen to show them). Error numbers are positive, so WriteInt's
+  // sign position is a space.
+  std::string line(kErrorLead);
+  line.append(" ").append(std::to_string(trap.error_number)).append(" ").append(kErrorTail);
+  TellOnStandardError(process, line);
+  TellOnStandardError(process, trap.diagnostic);
+}
+
+// An error raised inside the trap ends the process with a fatal report. A run
+// that had to create fwconfig.sys and then found no main program was started
+// in a directory that is no suite's: the last line says so in plain words.
+[[noreturn]] void FatalEndOfTrap(Process& process, const RunError& error) {
+  TellOnStandardError(process, DiagnosticLine(error));
+  if (error.number() == error::kFileNotFound && !process.created_config.empty())
+    TellOnStandardError(process, NoSuiteLine(process.created_config));
+  FatalEnd(process, error);
 }
 
 [[noreturn]] void ErrorTrap(Process& process, TrapState& trap) {
   if (trap.error_number == error::kFileNotFound) {
-    WriteDiagnostic(process, trap.not_found);
+    TellOnStandardError(process, trap.not_found);
     process.files.CloseFiles();
     HandOff(process, kMainProgram);
   }
@@ -91,36 +90,52 @@ RunError AfterGatheredRecords(Process& process, const RunError& error) {
   return error;
 }
 
-}  // namespace
-
-void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
-  TrapState trap;  // armed: error_number 0, not in the trap
-  // Before the run's end a missing file is the setup file, the one file the
-  // run does not create; after it, the main program.
-  bool run_ended = false;
+// The ends of what no trap takes. An end's own close of the files can raise
+// as well, a sync that failed there: the caller ends the process for it.
+[[noreturn]] void EndUntrapped(Process& process, const std::function<void()>& trapped) {
   try {
-    try {
-      run();
-      run_ended = true;
-      HandOff(process, kMainProgram);
-    } catch (const RunError& raised) {
-      const RunError error = AfterGatheredRecords(process, raised);
-      trap.error_number = static_cast<std::int16_t>(error.number());
-      trap.diagnostic = DiagnosticLine(error);
-      if (error.number() == error::kFileNotFound && !run_ended)
-        trap.not_found = NotFoundLine(error.context());
-      ErrorTrap(process, trap);
-    }
+    trapped();
   } catch (const RunError& error) {
     // Raised inside the trap (above all by a failing hand-off): never trapped again.
-    WriteDiagnostic(process, DiagnosticLine(error));
-    FatalEnd(process, error);
+    FatalEndOfTrap(process, error);
   } catch (const BreakRequest&) {
     BreakEnd(process);
   } catch (const KeysExhausted&) {
     KeysExhaustedEnd(process);
   }
-  std::abort();  // every path above ends the process or replaces it
+  std::abort();  // every path above ends the process
+}
+
+}  // namespace
+
+void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
+  try {
+    EndUntrapped(process, [&] {
+      TrapState trap;  // armed: error_number 0, not in the trap
+      // Before the run's end a missing file is the setup file, the one file the
+      // run does not create; after it, the main program.
+      bool run_ended = false;
+      try {
+        run();
+        run_ended = true;
+        HandOff(process, kMainProgram);
+      } catch (const RunError& raised) {
+        const RunError error = AfterGatheredRecords(process, raised);
+        trap.error_number = static_cast<std::int16_t>(error.number());
+        trap.diagnostic = DiagnosticLine(error);
+        if (error.number() == error::kFileNotFound && !run_ended)
+          trap.not_found = NotFoundLine(error.context());
+        ErrorTrap(process, trap);
+      }
+    });
+  } catch (const RunError& error) {
+    // A break or a fatal end that then finds its records not synced: what it
+    // has shown stands, and the failure ends the process as fatal after it,
+    // never with the break's success.
+    TellOnStandardError(process, DiagnosticLine(error));
+    FatalEnd(process, error);
+  }
+  std::abort();
 }
 
 }  // namespace setupcnv

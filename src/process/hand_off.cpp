@@ -15,6 +15,7 @@
 #include "files/host_names.h"
 #include "process/exec_failure.h"
 #include "process/process_end.h"
+#include "process/stderr_lines.h"
 
 namespace setupcnv {
 namespace {
@@ -44,8 +45,10 @@ void CheckProgram(const std::string& path) {
 }
 
 // Past the point of no return a failure can no longer be a numbered error.
-[[noreturn]] void LoadFailed(int reason, const std::string& path, bool headless) {
-  if (headless) WriteAll(STDERR_FILENO, ExecFailureLine(path, reason));
+// The terminal is given back by now, so the line that says why goes to
+// standard error, screen or not.
+[[noreturn]] void LoadFailed(int reason, const std::string& path) {
+  WriteAll(STDERR_FILENO, ExecFailureLine(path, reason));
   if (reason == ENOMEM) std::_Exit(kNoMemoryExitCode);
   std::string_view code = "R6005", text = "- not enough memory on exec";
   if (reason == ENOEXEC) code = "R6006", text = "- bad format on exec";
@@ -65,11 +68,12 @@ void HandOff(Process& process, std::string_view name) {
   const std::string path = FindProgram(name);
   CheckProgram(path);
 
+  // A sync that fails as the files close is still an ordinary error: nothing has changed yet.
+  process.files.CloseFiles();
   // The point of no return. The release puts back the terminal and the signal
   // state the program was started with, both of which exec keeps.
-  process.files.CloseFiles();
-  const bool headless = !process.device.has_display();
   process.device.Release(ConsoleDevice::ReleaseMode::kHandOff);
+  WriteHeldLines(process, ConsoleDevice::ReleaseMode::kHandOff);
   std::string program_name = path;
   char* const* argv = process.argv;
   std::vector<char*> arguments;
@@ -78,7 +82,7 @@ void HandOff(Process& process, std::string_view name) {
     for (char* const* arg = argv + 1; *arg != nullptr; ++arg) arguments.push_back(*arg);
   arguments.push_back(nullptr);
   execve(path.c_str(), arguments.data(), process.envp);
-  LoadFailed(errno, path, headless);
+  LoadFailed(errno, path);
 }
 
 }  // namespace setupcnv

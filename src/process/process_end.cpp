@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "process/stderr_lines.h"
 
 namespace setupcnv {
 namespace {
@@ -35,6 +38,7 @@ void KeyPrompt(Process& process) {
 
 [[noreturn]] void Exit(Process& process, int code) {
   process.device.Release(ConsoleDevice::ReleaseMode::kExit);
+  WriteHeldLines(process, ConsoleDevice::ReleaseMode::kExit);
   std::fflush(stdout);
   std::_Exit(code);
 }
@@ -76,5 +80,12 @@ void BreakEnd(Process& process) {
 }
 
 void KeysExhaustedEnd(Process& process) { Exit(process, kKeysExhaustedExitCode); }
+
+void SignalEnd(int signal) {
+  raise(signal);
+  // raise returns only for a signal blocked or ignored since the start: the
+  // process still ends as a shell reports a death by it.
+  _exit(128 + signal);
+}
 
 }  // namespace setupcnv

@@ -20,9 +20,17 @@ inline constexpr int kKeysExhaustedExitCode = 1;
 // The report FatalEnd writes, line ends included.
 std::string FatalReport(int number, ErrorLocation where);
 
+// Both close every file after their report: a sync that fails there raises
+// its error (FileTable::CloseFiles), for the caller to end the process with.
 [[noreturn]] void FatalEnd(Process& process, const RunError& error);
 [[noreturn]] void BreakEnd(Process& process);
 [[noreturn]] void KeysExhaustedEnd(Process& process);
+// The end by a signal whose default action ends the process, once the device
+// has given the terminal back (and with it the signal's own disposition): the
+// process dies by the signal, so whoever started it sees the signal, not an
+// exit code. Nothing more is written: a terminal or pipe that takes no output
+// must not hold up a signal's end.
+[[noreturn]] void SignalEnd(int signal);
 
 // Writes end-of-process text to standard output: through the console when
 // standard output is the terminal (so it lands at the cursor in the cells'

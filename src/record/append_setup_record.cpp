@@ -17,7 +17,7 @@ void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSe
 }
 
 AppendSession::~AppendSession() {
-  if (locked_) files_.CloseFiles({file_number::kRaceSetup});
+  if (locked_) files_.CloseFileOnError(file_number::kRaceSetup);
 }
 
 void AppendSession::Append(const RaceSetupRecord& record) {

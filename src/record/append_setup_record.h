@@ -25,7 +25,8 @@ class AppendSession {
       : files_(files), setup_count_(setup_count) {}
   // A session that ends without Finish is cut short by an error: racesetu.fil
   // is closed, which syncs what was written and gives the lock back before the
-  // error is shown and waits for a key.
+  // error is shown and waits for a key. A sync that fails then is raised by
+  // the error trap's own close of the files.
   ~AppendSession();
   AppendSession(const AppendSession&) = delete;
   AppendSession& operator=(const AppendSession&) = delete;

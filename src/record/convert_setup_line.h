@@ -10,7 +10,7 @@ namespace setupcnv {
 
 // Rewrites every field of `record` but ZeroFill1 and ZeroFill2, which stay as
 // the buffer started (zero), so the one buffer can serve the whole run. Raises
-// run-time error 13 when the race-number columns carry a type suffix that does
+// error::kTypeMismatch when the race-number columns carry a type suffix that does
 // not suit their number.
 void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
                       RaceSetupRecord& record);

@@ -2,7 +2,7 @@
 // NumericValue: the number a text begins with, read as the suite has always
 // read its race-number columns. It never fails on what it cannot read (that
 // gives 0); it fails only when a type suffix right after the number does not
-// suit it, with run-time error 13.
+// suit it, with error::kTypeMismatch.
 //
 // Choices where the reading rules say nothing:
 // - A radix constant (&H, &O, &) is always a whole number, also when no digit

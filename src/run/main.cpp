@@ -9,6 +9,7 @@
 #include "files/numbered_files.h"
 #include "process/error_trap.h"
 #include "process/process.h"
+#include "process/process_end.h"
 #include "run/run_sequence.h"
 #include "screen/console.h"
 #include "screen/terminal/terminal_device.h"
@@ -34,7 +35,7 @@ void HoldStandardDescriptors() {
 int main(int /*argc*/, char** argv, char** envp) {
   using namespace setupcnv;
   HoldStandardDescriptors();
-  auto device = OpenTerminalDevice();
+  auto device = OpenTerminalDevice(&SignalEnd);
   Console console(*device);
   FileTable files;
   files.SetFlush([&] { device->Flush(console); });
@@ -44,5 +45,5 @@ int main(int /*argc*/, char** argv, char** envp) {
   device->SetBeforeRefresh([&] { files.WriteBatch(); });
   device->SetBeforeSignalEnd([&] { files.WriteBatchUnreported(); });
   Process process{console, *device, files, argv, envp};
-  RunUnderErrorTrap(process, [&] { RunSequence(console, files); });
+  RunUnderErrorTrap(process, [&] { RunSequence(console, files, process.created_config); });
 }

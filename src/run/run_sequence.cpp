@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/data_dir.h"
 #include "config/read_config.h"
 #include "errors/error_scope.h"
 #include "record/append_setup_record.h"
@@ -130,9 +131,10 @@ void ConvertSetupFile(Console& console, FileTable& files, RunState& run) {
 
 }  // namespace
 
-void RunSequence(Console& console, FileTable& files) {
+void RunSequence(Console& console, FileTable& files, std::string& created_config) {
   RunState run;
   PaintTitleBar(console);
+  if (ConfigFileMissing()) created_config = ConfigHostPath();
   ReadConfig(files, run.config, run.data_dir, run.setup_count);
   DrawWindow(console, run.window);
   AskForSetupFile(console, run);

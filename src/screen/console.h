@@ -67,8 +67,8 @@ class Console {
 
   explicit Console(ConsoleDevice& device);
 
-  // What the run draws and reads with. A refused call raises run-time error 5
-  // or 14 and changes nothing.
+  // What the run draws and reads with. A refused call raises
+  // error::kIllegalFunctionCall or error::kOutOfStringSpace and changes nothing.
   void ClearScreen();
   void SetColours(Arg foreground, Arg background = std::nullopt);
   void MoveCursor(Arg row, Arg column = std::nullopt, Arg visible = std::nullopt);

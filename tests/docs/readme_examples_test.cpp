@@ -39,13 +39,12 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> WithoutTrailingBlanks(const std::string& text) {
+// Byte for byte, a blank at a line's end included: the error line ends in one, and a reader
+// who copies the block to match a log should find the log's bytes.
+std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    lines.push_back(line);
-  }
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
 }
 
@@ -107,7 +106,7 @@ TEST(ReadmeExampleTest, SessionIsWhatTheToolsAndTheRunPrint) {
   ASSERT_FALSE(block.lines.empty());
   ScratchDirectory workspace;
   CopyDemo(workspace);
-  HoldBlock(block, WithoutTrailingBlanks(RunSession(workspace, block.lines)));
+  HoldBlock(block, LinesOf(RunSession(workspace, block.lines)));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // a name can neither retitle the window nor clear the screen.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -100,6 +102,41 @@ TEST(UnsafeNamesTest, EveryMessageEscapesTheControlBytesOfAName) {
     EXPECT_EQ(outcome.err, c.err(workspace.path()));
     EXPECT_EQ(outcome.err.find_first_of("\x1B\x07"), std::string::npos);
     EXPECT_EQ(outcome.out.find_first_of("\x1B\x07"), std::string::npos);
+  }
+}
+
+// A name shows as it is where the locale's encoding prints it, as the tools show it: a UTF-8
+// directory name under a UTF-8 locale, and in quotes with its bytes escaped under the C locale.
+TEST(UnsafeNamesTest, AUtf8NameShowsAsItIsOnlyUnderAUtf8Locale) {
+  if (locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
+    freelocale(utf8);
+  } else {
+    GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+  }
+  struct LocaleCase {
+    std::string locale;
+    std::function<std::string(const std::string& workspace)> directory_shown;
+  };
+  const LocaleCase cases[] = {
+      {"C.UTF-8", [](const std::string& w) { return w + "/caf\xC3\xA9"; }},
+      {"C", [](const std::string& w) { return "\"" + w + "/caf\\xC3\\xA9\""; }},
+  };
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Workspace workspace;
+    const std::string directory = "caf\xC3\xA9";
+    workspace.MakeDirectory(directory);
+    workspace.WriteConfig("", "");
+    workspace.WriteStandIn();
+    for (const char* file : {"fwconfig.sys", "flngwrks"})
+      std::filesystem::rename(workspace.HostPath(file), workspace.HostPath(directory + "/" + file));
+    HeadlessOptions options = Keys("nosuch.txt\n");
+    options.in_child = [&] { setenv("LC_ALL", c.locale.c_str(), 1); };
+    HeadlessRun run(workspace.HostPath(directory), options);
+    HeadlessOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
+    EXPECT_EQ(outcome.err, "setupcnv: nosuch.txt: not found in " +
+                               c.directory_shown(workspace.path()) + "; nothing converted\n");
   }
 }
 

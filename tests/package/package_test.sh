@@ -51,6 +51,22 @@ for page in "$usr"/share/man/man1/*.1.gz; do
   gzip -dc "$page" | grep -qx "\.Os setupcnv $version" || fail "$page does not say version $version"
 done
 [ -x "$doc/examples/demo/flngwrks" ] || fail "the demo's stand-in main program is not executable"
+[ -f "$usr/share/lintian/overrides/setupcnv" ] || fail "the package lacks its lintian overrides"
+gzip -dc "$usr/share/man/man1/setupcnv.1.gz" | grep -q '^\.It Pa /usr/share/doc/setupcnv/README\.md$' ||
+  fail "setupcnv(1) does not name the package's README"
+
+# An install under another prefix: its pages name its own documentation, and lintian's
+# overrides, which only a Debian package has a use for, stay out.
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log"; fail "cmake --install failed"; }
+[ ! -e "$prefix/share/lintian" ] || fail "an install under $prefix holds lintian's overrides"
+[ -f "$prefix/share/doc/setupcnv/README.md" ] || fail "an install under $prefix lacks the README"
+gzip -dc "$prefix/share/man/man1/setupcnv.1.gz" | grep -q "^\.It Pa $prefix/share/doc/setupcnv/README\.md$" ||
+  fail "setupcnv(1) under $prefix does not name the README installed with it"
+if gzip -dc "$prefix/share/man/man1/setupcnv.1.gz" | grep -q /usr/share/doc; then
+  fail "setupcnv(1) under $prefix names /usr/share/doc"
+fi
 if [ "$with_setupchk" = 1 ]; then
   [ -x "$usr/bin/setupchk" ] || fail "the package lacks /usr/bin/setupchk"
   [ -f "$usr/share/man/man1/setupchk.1.gz" ] || fail "the package lacks setupchk(1)"

@@ -33,7 +33,8 @@ struct ConfigInput {
 ConfigInput ReadConfigFile(const std::optional<std::string>& path);
 
 // The setup file opened as the run opens the name typed at its prompt; raises
-// the error that open would raise (53 for a file that is not there).
+// the error that open would raise (error::kFileNotFound for a file that is not
+// there).
 UniqueFd OpenTypedName(std::string_view typed);
 
 }  // namespace setupcnv

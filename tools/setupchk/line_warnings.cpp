@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "errors/utf8.h"
 #include "record/numeric_value.h"
 #include "record/setup_line.h"
 #include "record/setup_where.h"
@@ -59,15 +60,8 @@ void RaceNumber(std::string_view line, std::vector<std::string>& warnings) {
 
 // The length of the UTF-8 sequence of two to four bytes that begins at `at`, or 0.
 std::size_t Utf8SequenceAt(std::string_view line, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(line[at]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || at + length > line.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(line[at + i]) & 0xC0) != 0x80) return 0;
-  return length;
+  const std::size_t length = Utf8CharacterAt(line.substr(at)).length;
+  return length >= 2 ? length : 0;
 }
 
 void Utf8(std::string_view line, std::vector<std::string>& warnings) {

@@ -31,7 +31,7 @@ void ReleaseLiveDevice() {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice() {
+TerminalDevice::TerminalDevice(EndForSignal end_for_signal) : end_for_signal_(end_for_signal) {
   wake_fd_ = InstallSignalHandlers();
   bool keys_from_terminal = isatty(STDIN_FILENO) != 0;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -176,23 +176,23 @@ void TerminalDevice::GiveBack(ReleaseMode mode, bool wait) {
   RestoreStartSignals();
   released_ = true;
   if (live_device == this) live_device = nullptr;
-  // One that came while the terminal was ours: die by it now, by its default
-  // action, since only signals not ignored at the start were taken over.
+  // One that came while the terminal was ours ends the process now, whatever
+  // was to follow the release.
   int terminate = SignalsPending() ? TakePendingSignals().terminate : 0;
-  if (terminate != 0) raise(terminate);
+  if (terminate != 0) end_for_signal_(terminate);
 }
 
-void TerminalDevice::EndForSignal(int signal) {
+void TerminalDevice::EndBySignal(int signal) {
   if (before_signal_end_ && !giving_back_) before_signal_end_();
   GiveBack(ReleaseMode::kExit, false);  // the signal's own default action is back
-  raise(signal);
-  _exit(128 + signal);
+  end_for_signal_(signal);
+  std::abort();  // an EndForSignal never returns
 }
 
 void TerminalDevice::HandleSignals() {
   if (!SignalsPending()) return;
   PendingSignals pending = TakePendingSignals();
-  if (pending.terminate != 0) EndForSignal(pending.terminate);
+  if (pending.terminate != 0) EndBySignal(pending.terminate);
   if (released_) return;
   if (pending.stop) {
     Stop();
@@ -207,10 +207,12 @@ void TerminalDevice::HandleSignals() {
 
 void TerminalDevice::Stop() {
   if (tty_) tty_->Restore(Tty::GiveBack::kAll);
-  if (TerminateSignalPending()) EndForSignal(TakePendingSignals().terminate);
+  if (TerminateSignalPending()) EndBySignal(TakePendingSignals().terminate);
   StopProcess();
 }
 
-std::unique_ptr<ConsoleDevice> OpenTerminalDevice() { return std::make_unique<TerminalDevice>(); }
+std::unique_ptr<ConsoleDevice> OpenTerminalDevice(EndForSignal end_for_signal) {
+  return std::make_unique<TerminalDevice>(end_for_signal);
+}
 
 }  // namespace setupcnv

@@ -8,7 +8,8 @@
 // keypad transmitting; every way out of the process (Release, the device's
 // destructor, std::exit, an uncaught exception, every signal whose default
 // action ends the process, a crash signal) gives the terminal back its
-// original mode first. SIGTSTP gives it back while the process is stopped;
+// original mode first; a signal then ends the process by the EndForSignal
+// the device was opened with. SIGTSTP gives it back while the process is stopped;
 // SIGCONT and SIGWINCH redraw. Release also puts back the signal state the
 // process was started with.
 //
@@ -30,6 +31,11 @@
 
 namespace setupcnv {
 
-std::unique_ptr<ConsoleDevice> OpenTerminalDevice();
+// How the process ends by a signal: the device gives the terminal back, then
+// calls it with the signal (SIGHUP for a terminal that has gone), and it must
+// not return. The program's own ends decide how it dies, not the device.
+using EndForSignal = void (*)(int signal);
+
+std::unique_ptr<ConsoleDevice> OpenTerminalDevice(EndForSignal end_for_signal);
 
 }  // namespace setupcnv

@@ -14,13 +14,14 @@
 #include "screen/terminal/refresh_pacer.h"
 #include "screen/terminal/renderer.h"
 #include "screen/terminal/terminal_capabilities.h"
+#include "screen/terminal/terminal_device.h"
 #include "screen/terminal/tty.h"
 
 namespace setupcnv {
 
 class TerminalDevice final : public ConsoleDevice {
  public:
-  TerminalDevice();
+  explicit TerminalDevice(EndForSignal end_for_signal);
   ~TerminalDevice() override;
 
   void Bell() override;
@@ -47,8 +48,9 @@ class TerminalDevice final : public ConsoleDevice {
   bool ReadKeys(bool block);
   void CatchUp();
   void GiveBack(ReleaseMode mode, bool wait);
-  [[noreturn]] void EndForSignal(int signal);
+  [[noreturn]] void EndBySignal(int signal);
 
+  EndForSignal end_for_signal_;
   std::unique_ptr<Tty> tty_;  // the terminal: display, keys, or both
   bool display_ = false;
   bool utf8_ = false;

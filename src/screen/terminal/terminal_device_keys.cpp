@@ -46,7 +46,7 @@ void TerminalDevice::AwaitKey(const Console& console) {
 
 void TerminalDevice::DiscardKeys() {
   if (!keys_->redirected()) HandleSignals();
-  if (!keys_->Discard()) EndForSignal(SIGHUP);  // the terminal has gone: as if it had hung up
+  if (!keys_->Discard()) EndBySignal(SIGHUP);  // the terminal has gone: as if it had hung up
 }
 
 // Waits (when `block`) until input or a signal arrives, then reads one byte.
@@ -63,7 +63,7 @@ bool TerminalDevice::ReadKeys(bool block) {
   if (fds[2].revents != 0) CatchUp();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     KeyReader::Read read = keys_->ReadByte();
-    if (read == KeyReader::Read::kGone) EndForSignal(SIGHUP);  // as if it had hung up
+    if (read == KeyReader::Read::kGone) EndBySignal(SIGHUP);  // as if it had hung up
     return read == KeyReader::Read::kByte;
   }
   if (ready == 0 && block) keys_->Expire();

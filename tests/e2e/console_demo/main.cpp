@@ -3,6 +3,9 @@
 // the terminal back and writes the line to OUTPUT_FILE as hexadecimal bytes.
 // Exit code 0, or 3 after a break request (Ctrl+C) at the prompt.
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -49,7 +52,11 @@ void Paint(Console& console) {
 }
 
 int Run(const char* output_path) {
-  auto device = OpenTerminalDevice();
+  // The demo ends by a signal as setupcnv does: by the signal itself.
+  auto device = OpenTerminalDevice([](int signal) {
+    raise(signal);
+    _exit(128 + signal);
+  });
   Console console(*device);
   Paint(console);
   std::string line;
