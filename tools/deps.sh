@@ -19,8 +19,9 @@ build="$demo ninja-build libgtest-dev libbenchmark-dev tmux"
 # dpkg-shlibdeps and file are what CPack's Debian generator calls.
 package="$build dpkg-dev file"
 # clang builds the fuzz targets; clang-tidy and clang-format check the sources; mandoc the
-# man pages; lintian the package; strace shows the end-to-end tests what the run asks of the disk.
-test="$package clang libclang-rt-14-dev clang-tidy clang-format mandoc lintian strace"
+# man pages; lintian the package; strace shows the end-to-end tests what the run asks of the disk;
+# locales holds the sources that the tests make an 8-bit locale from.
+test="$package clang libclang-rt-14-dev clang-tidy clang-format mandoc lintian strace locales"
 
 usage() {
   echo "usage: tools/deps.sh [--list] demo|build|test|package" >&2

@@ -30,12 +30,13 @@ void BuildDataDir(const ConfigRecord& config, std::string& data_dir) {
 }
 
 std::string ConfigHostPath() {
-  std::string path = FindOnHost(kConfigFileName, FileMatch::kLetterCaseOnly).path;
+  std::string path = FindOnHost(ParseHostName(kConfigFileName), FileMatch::kLetterCaseOnly).path;
   return path.empty() ? std::string(kConfigFileName) : path;
 }
 
 bool ConfigFileMissing() {
-  return FindOnHost(kConfigFileName, FileMatch::kLetterCaseOnly).result != HostMatch::kFound;
+  return FindOnHost(ParseHostName(kConfigFileName), FileMatch::kLetterCaseOnly).result !=
+         HostMatch::kFound;
 }
 
 std::string DataDirOrigin(const ConfigRecord& config, std::string_view config_path) {

@@ -3,7 +3,6 @@
 // opened in the data directory, in the order it is opened.
 
 #include <array>
-#include <chrono>
 #include <string_view>
 
 namespace setupcnv {
@@ -17,9 +16,6 @@ inline constexpr int kConfig = 8;
 
 // racesetu.fil holds RaceSetupRecords of this length.
 inline constexpr int kRaceSetupRecordLength = 253;
-
-// How long a run waits for racesetu.fil while another run holds it.
-inline constexpr std::chrono::milliseconds kRaceSetupLockPatience{5000};
 
 struct DataFile {
   int number;

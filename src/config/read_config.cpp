@@ -1,12 +1,8 @@
 #include "config/read_config.h"
 
-#include <cstdint>
-#include <limits>
-
 #include "config/data_dir.h"
 #include "config/data_files.h"
 #include "errors/error_scope.h"
-#include "errors/run_error.h"
 
 namespace setupcnv {
 namespace {
@@ -30,17 +26,7 @@ void OpenDataFiles(FileTable& files, const std::string& data_dir) {
 
 }  // namespace
 
-// Whole records only: an incomplete tail is written over by the first new
-// record. The length is taken in full, so a file past 2 or 4 GiB is counted
-// right; only a count that no record number could reach is refused.
-std::int32_t CountSetupRecords(FileTable& files) {
-  const std::int64_t count = files.FileLength(file_number::kRaceSetup) / kRaceSetupRecordLength;
-  if (count > std::numeric_limits<std::int32_t>::max()) RaiseError(error::kBadRecordNumber);
-  return static_cast<std::int32_t>(count);
-}
-
-void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
-                std::int32_t& setup_count) {
+void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir) {
   ReadConfigRecord(files, config);
   {
     const std::string config_path = ConfigHostPath();
@@ -48,7 +34,6 @@ void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
     BuildDataDir(config, data_dir);
     OpenDataFiles(files, data_dir);
   }
-  setup_count = CountSetupRecords(files);
 }
 
 }  // namespace setupcnv

@@ -1,9 +1,8 @@
 #pragma once
 // ReadConfig: the configuration stage of the run. Reads ConfigRecord from
-// fwconfig.sys in the current directory, derives DataDir, opens the data file
-// set in it and counts the race set-up records already there.
+// fwconfig.sys in the current directory, derives DataDir and opens the data
+// file set in it.
 
-#include <cstdint>
 #include <string>
 
 #include "config/config_record.h"
@@ -13,12 +12,6 @@ namespace setupcnv {
 
 // On return files 1, 2 and 3 are open (they stay open for the rest of the run)
 // and file 8 is closed again. Any failure raises the file layer's run-time error.
-void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir,
-                std::int32_t& setup_count);
-
-// The whole records in open file 3, racesetu.fil, now: set by ReadConfig, and
-// read again by the append once it holds the file's lock, since other runs may
-// have appended in between.
-std::int32_t CountSetupRecords(FileTable& files);
+void ReadConfig(FileTable& files, ConfigRecord& config, std::string& data_dir);
 
 }  // namespace setupcnv

@@ -88,7 +88,10 @@ std::string DiagnosticLine(const RunError& error) {
   std::string line = context.where;
   if (!line.empty()) line += ": ";
   line.append(ErrorWords(error.number()));
-  if (!context.reason.empty()) line.append(" (").append(context.reason).append(")");
+  std::string reason = context.reason;
+  if (!reason.empty() && !context.name_note.empty()) reason += "; ";
+  reason += context.name_note;
+  if (!reason.empty()) line.append(" (").append(reason).append(")");
   return line;
 }
 

@@ -73,7 +73,10 @@ struct ErrorContext {
   // The host path the error concerns, as the host has it (not for showing
   // raw): what a message other than the diagnostic line is made from.
   std::string host_path{};
-  bool empty() const { return where.empty() && reason.empty(); }
+  // What every message about the error says of its name, beside the reason: a
+  // character that has no form in the host's encoding, say.
+  std::string name_note{};
+  bool empty() const { return where.empty() && reason.empty() && name_note.empty(); }
 };
 
 class RunError final : public std::exception {

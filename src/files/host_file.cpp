@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/file_sync.h"
 #include "files/host_errors.h"
 
@@ -51,7 +52,11 @@ void RequireFile(const UniqueFd& fd, bool regular_only) {
 // The new file is synced with its directory entry, so the name survives a crash.
 void CreateEmptyFile(const std::string& path) {
   UniqueFd created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
-  if (created.get() < 0) RaiseHostError(errno, HostCall::kCreate, path);
+  if (created.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kCreate),
+               RefusalContext(path, Refused::kCreate, failure));
+  }
   // Through a dangling link the file is made where the link points.
   std::string made = HostPathOf(created.get());
   if (made.empty()) made = path;
@@ -87,7 +92,7 @@ void UniqueFd::Reset() {
 UniqueFd OpenTextFile(const HostMatch& match) {
   if (match.result == HostMatch::kMissingDirectory) RaiseError(error::kPathNotFound);
   if (match.result == HostMatch::kMissingFile)
-    RaiseError(error::kFileNotFound, HostContext(match.path, ENOENT));
+    RaiseError(error::kFileNotFound, NotFoundContext(match));
   UniqueFd fd = OpenRetrying(match.path, O_RDONLY);
   if (fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
   RequireFile(fd, false);
@@ -124,7 +129,11 @@ RecordFile OpenRecordFile(const HostMatch& match) {
     if (!IsRefusal(errno)) RaiseHostError(errno, HostCall::kOpen, match.path);
     if (refusal == 0) refusal = errno;
   }
-  if (file.fd.get() < 0) RaiseHostError(errno, HostCall::kOpen, match.path);
+  if (file.fd.get() < 0) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kOpen),
+               RefusalContext(match.path, Refused::kReadAndWrite, failure));
+  }
   RequireFile(file.fd, true);
   if (!file.writable) file.write_refusal = HostErrorNumber(refusal, HostCall::kOpen);
   return file;
@@ -142,6 +151,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
     // While the data keeps the program waiting, the screen is kept up to
     // date and signals are answered: a resize, a stop, a request to end.
     pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) == 0 && hooks_.wait_begins) hooks_.wait_begins();
     while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.flush, &ready);
   }
   ssize_t count;
@@ -161,34 +171,6 @@ std::size_t ReadUpTo(int fd, std::uint8_t* area, std::size_t length) {
     got += static_cast<std::size_t>(count);
   }
   return got;
-}
-
-void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& flush) {
-  struct flock lock {};
-  lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;  // from the start, to the end however far it grows
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    if (errno == EINTR) continue;
-    // A file system that keeps no locks: the file is used as it always was.
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
-    if (errno != EAGAIN && errno != EACCES) RaiseHostError(errno, HostCall::kOpen, HostPathOf(fd));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ErrorContext context = HostContext(HostPathOf(fd), 0);
-      context.reason = "locked by another run";
-      RaiseError(error::kPermissionDenied, std::move(context));
-    }
-    WaitStep(flush, nullptr);
-  }
-}
-
-void UnlockWholeFile(int fd) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  // Only a descriptor that is not open can refuse, and closing it releases the lock all the same.
-  fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 }  // namespace setupcnv

@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,14 +53,6 @@ RecordFile OpenRecordFile(const HostMatch& match);
 // run-time error.
 std::size_t ReadUpTo(int fd, std::uint8_t* area, std::size_t length);
 
-// An advisory lock (an open-file-description lock) on the whole of `fd`,
-// shared for reading or exclusive for writing, held until it is unlocked or
-// the file is closed. While another holds it, waits up to `patience`, running
-// `flush` every tenth of a second; then raises error::kPermissionDenied.
-void LockWholeFile(int fd, bool for_writing, std::chrono::milliseconds patience,
-                   const std::function<void()>& flush);
-void UnlockWholeFile(int fd);
-
 // What a read calls back so that the program keeps answering while it reads.
 struct ReadHooks {
   // At every refill, whether or not it waits: data that never makes the read
@@ -72,6 +63,8 @@ struct ReadHooks {
   // nothing ready), and every tenth of a second while it waits: what the
   // program has done so far is shown and written.
   std::function<void()> flush;
+  // Once, as a read finds it must wait, before `flush`.
+  std::function<void()> wait_begins;
 };
 
 // Reads an open file that someone else owns, calling `hooks` as it goes.

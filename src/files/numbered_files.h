@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_lock.h"
+
 namespace setupcnv {
 
 // What a file is opened for, by the codes the suite's programs give them.
@@ -63,10 +65,26 @@ class FileTable {
 
   // Locks the whole of open file `number` against other programs that lock
   // it too, until it is unlocked or closed: for writing when it is open for
-  // writing. Waits up to `patience` for another holder, as a stalled read
-  // waits (the flush hook runs); then raises error::kPermissionDenied.
+  // writing (file_lock.h). Waits up to `patience` for another holder, as a
+  // stalled read waits (the flush hook runs, and the lock wait observer is
+  // told); then raises error::kPermissionDenied. A file whose name has come to
+  // name another file since it was opened is opened again by that name, and
+  // locked.
   void LockFile(int number, std::chrono::milliseconds patience);
+  // Raises error::kPermissionDenied when the name no longer names the file (or its lock file has
+  // been taken away): what was written under the lock went where nobody
+  // will find it. The lock is let go either way.
   void UnlockFile(int number);
+  // Who holds the lock that LockFile would wait for, taking nothing.
+  LockHolder WhoHoldsLock(int number);
+  // Raises what a write to open file `number` would raise when it is open
+  // for reading only.
+  void RequireWritable(int number);
+  void SetLockWaitObserver(LockWaitObserver* observer);
+
+  // Runs once as a text read begins to wait for data that is not there yet
+  // (a pipe, a FIFO, a device), before the hooks below.
+  void SetBeforeInputWait(std::function<void()> hook);
 
   // Runs before a text read that would have to wait for its data (a pipe, a
   // device), and every tenth of a second while it waits, so the screen can be

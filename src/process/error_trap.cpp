@@ -35,7 +35,9 @@ std::string NotFoundLine(const ErrorContext& context) {
   const std::string_view directory = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
   std::string line = "setupcnv: ";
   line.append(Escape(path.substr(slash + 1), EscapeStyle::kName)).append(": not found in ");
-  line.append(Escape(directory, EscapeStyle::kName)).append("; nothing converted");
+  line.append(Escape(directory, EscapeStyle::kName));
+  if (!context.name_note.empty()) line.append(" (").append(context.name_note).append(")");
+  line.append("; nothing converted");
   return line;
 }
 

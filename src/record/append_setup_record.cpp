@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "config/data_files.h"
-#include "config/read_config.h"
 #include "errors/run_error.h"
 
 namespace setupcnv {
@@ -16,12 +15,29 @@ void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSe
                     kRaceSetupRecordLength);
 }
 
+// Whole records only: an incomplete tail is written over by the first new
+// record. The length is taken in full, so a file past 2 or 4 GiB is counted
+// right; only a count that no record number could reach is refused.
+std::int32_t CountSetupRecords(FileTable& files) {
+  const std::int64_t count = files.FileLength(file_number::kRaceSetup) / kRaceSetupRecordLength;
+  if (count > std::numeric_limits<std::int32_t>::max()) RaiseError(error::kBadRecordNumber);
+  return static_cast<std::int32_t>(count);
+}
+
+AppendSession::AppendSession(FileTable& files, std::int32_t& setup_count)
+    : files_(files), setup_count_(setup_count) {
+  files_.SetBeforeInputWait([this] { LetGo(); });
+}
+
 AppendSession::~AppendSession() {
+  files_.SetBeforeInputWait({});
   if (locked_) files_.CloseFileOnError(file_number::kRaceSetup);
 }
 
 void AppendSession::Append(const RaceSetupRecord& record) {
   if (!locked_) {
+    // A file that can never be written is refused before any wait for its lock.
+    files_.RequireWritable(file_number::kRaceSetup);
     files_.LockFile(file_number::kRaceSetup, kRaceSetupLockPatience);
     locked_ = true;
     setup_count_ = CountSetupRecords(files_);
@@ -29,7 +45,9 @@ void AppendSession::Append(const RaceSetupRecord& record) {
   AppendSetupRecord(files_, setup_count_, record);
 }
 
-void AppendSession::Finish() {
+void AppendSession::Finish() { LetGo(); }
+
+void AppendSession::LetGo() {
   if (!locked_) return;
   files_.SyncFile(file_number::kRaceSetup);
   files_.UnlockFile(file_number::kRaceSetup);

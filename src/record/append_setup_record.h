@@ -2,12 +2,21 @@
 // The append that follows each conversion: the record goes to the number after
 // the last one written, so the run's records follow those already in the file.
 
+#include <chrono>
 #include <cstdint>
 
 #include "files/numbered_files.h"
 #include "record/setup_record.h"
 
 namespace setupcnv {
+
+// How long a run waits for racesetu.fil while another run holds it.
+inline constexpr std::chrono::milliseconds kRaceSetupLockPatience{5000};
+
+// The whole records in open file 3, racesetu.fil, now: counted once the data
+// files are open, and again by the append once it holds the file's lock,
+// since other runs may have appended in between.
+std::int32_t CountSetupRecords(FileTable& files);
 
 // `setup_count` is advanced before the write, so a failed write leaves it one
 // ahead; the run ends on that error anyway.
@@ -19,10 +28,15 @@ void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSe
 // counted again, since another run may have appended since the file was
 // opened, and `setup_count` becomes that count. Finish makes the records durable
 // and then releases the lock.
+//
+// The lock is never held while the setup file keeps the run waiting (a FIFO,
+// a pipe): what was appended is made durable and the lock let go, and the
+// next record takes it again and counts again. Such a run's records may come
+// in several blocks, each whole and in order; a regular file never waits, and
+// its records come as one block.
 class AppendSession {
  public:
-  AppendSession(FileTable& files, std::int32_t& setup_count)
-      : files_(files), setup_count_(setup_count) {}
+  AppendSession(FileTable& files, std::int32_t& setup_count);
   // A session that ends without Finish is cut short by an error: racesetu.fil
   // is closed, which syncs what was written and gives the lock back before the
   // error is shown and waits for a key. A sync that fails then is raised by
@@ -35,6 +49,8 @@ class AppendSession {
   void Finish();
 
  private:
+  void LetGo();
+
   FileTable& files_;
   std::int32_t& setup_count_;
   bool locked_ = false;

@@ -10,6 +10,7 @@
 #include "process/error_trap.h"
 #include "process/process.h"
 #include "process/process_end.h"
+#include "run/lock_wait_view.h"
 #include "run/run_sequence.h"
 #include "screen/console.h"
 #include "screen/terminal/terminal_device.h"
@@ -40,6 +41,8 @@ int main(int /*argc*/, char** argv, char** envp) {
   FileTable files;
   files.SetFlush([&] { device->Flush(console); });
   files.SetKeepAnswering([&] { device->KeepAnswering(console); });
+  LockWaitView lock_wait(console, *device);
+  files.SetLockWaitObserver(&lock_wait);
   // The records of every progress line the screen shows are in the file, and
   // those converted when a signal ends the run are written before it dies.
   device->SetBeforeRefresh([&] { files.WriteBatch(); });

@@ -135,7 +135,8 @@ void RunSequence(Console& console, FileTable& files, std::string& created_config
   RunState run;
   PaintTitleBar(console);
   if (ConfigFileMissing()) created_config = ConfigHostPath();
-  ReadConfig(files, run.config, run.data_dir, run.setup_count);
+  ReadConfig(files, run.config, run.data_dir);
+  run.setup_count = CountSetupRecords(files);
   DrawWindow(console, run.window);
   AskForSetupFile(console, run);
   files.OpenFile(run.setup_file_name, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);

@@ -130,6 +130,14 @@ void Console::WriteKeepingColours(std::string_view text) {
   ReportChanges();
 }
 
+void Console::PutCells(CellPosition at, std::span<const Cell> cells) {
+  const int room = kColumns - at.column + 1;
+  if (at.row < 1 || at.row > kRows || at.column < 1 || room <= 0) return;
+  for (std::size_t i = 0; i < cells.size() && static_cast<int>(i) < room; ++i)
+    cells_[Index(at.row, at.column + static_cast<int>(i))] = cells[i];
+  ReportChanges();
+}
+
 void Console::AwaitKey() { device_.AwaitKey(*this); }
 
 void Console::Write(std::string_view text) {

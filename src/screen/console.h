@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,10 @@ class Console {
   // the cells already have; CR returns to column 1, LF moves down a row
   // (scrolling the text area at its bottom).
   void WriteKeepingColours(std::string_view text);
+
+  // Puts `cells` back on row `at.row` from column `at.column` on, as they
+  // were read with CellAt: the cursor and the colours stay as they are.
+  void PutCells(CellPosition at, std::span<const Cell> cells);
 
   // Blocks until a key is queued (see ConsoleDevice::AwaitKey).
   void AwaitKey();

@@ -51,6 +51,11 @@ class ConsoleDevice {
   // KeysExhausted when no key will come.
   virtual void AwaitKey(const Console& console) = 0;
 
+  // The first queued key, reading one from the keyboard if none is queued,
+  // without waiting and without taking it: it stays queued, and a key typed
+  // after it stays unread. None when no key is there.
+  virtual std::optional<Key> PeekKey(const Console& /*console*/) { return std::nullopt; }
+
   // Empties the keyboard queue.
   virtual void DiscardKeys() = 0;
 

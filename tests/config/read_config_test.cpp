@@ -12,6 +12,7 @@
 
 #include "config/data_files.h"
 #include "errors/run_error.h"
+#include "record/append_setup_record.h"
 #include "support/raised_error.h"
 #include "support/scratch_directory.h"
 
@@ -102,8 +103,10 @@ Outcome ReadConfigIn(const std::string& directory, bool append = false) {
     {
       FileTable files;
       ConfigRecord config;
-      outcome.error =
-          RaisedError([&] { ReadConfig(files, config, outcome.data_dir, outcome.setup_count); });
+      outcome.error = RaisedError([&] {
+        ReadConfig(files, config, outcome.data_dir);
+        outcome.setup_count = CountSetupRecords(files);
+      });
       outcome.config.assign(config.bytes.begin(), config.bytes.end());
       outcome.config_closed =
           RaisedError([&] { files.FileLength(8); }) == error::kBadFileNameOrNumber;

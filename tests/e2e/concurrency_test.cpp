@@ -62,6 +62,27 @@ class ConcurrencyTest : public WorkspaceTest {
     return ErrorLine(70) + workspace_.HostPath("racesetu.fil") +
            ": error 70 Permission denied (locked by another run)\n";
   }
+  // The line a run without a display writes as its wait for racesetu.fil begins, and the one
+  // it writes as the wait ends.
+  std::string WaitBegins() const {
+    return workspace_.HostPath("racesetu.fil") + ": in use by another run: waiting up to 5 s\n";
+  }
+  // A run's standard error without the lines that say how its wait for the lock went.
+  std::string WithoutWaitLines(const std::string& err) const {
+    const std::string path = workspace_.HostPath("racesetu.fil");
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size()) {
+      const std::size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+      const std::string line = err.substr(start, end - start);
+      const bool wait_line = line.starts_with(path + ": in use by another run") ||
+                             line.starts_with(path + ": got the lock after ") ||
+                             line.starts_with(path + ": gave up waiting after ");
+      if (!wait_line) kept += line;
+      start = end;
+    }
+    return kept;
+  }
 };
 
 TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
@@ -86,8 +107,9 @@ TEST_F(ConcurrencyTest, SimultaneousRunsEachAppendOneWholeBlockOrNothing) {
     HeadlessOutcome outcome = runs[run]->Finish();
     SCOPED_TRACE("run " + std::to_string(run));
     ASSERT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-    ASSERT_TRUE(outcome.err.empty() || outcome.err == LockedReport()) << outcome.err;
-    succeeded[run] = outcome.err.empty();
+    const std::string report = WithoutWaitLines(outcome.err);
+    ASSERT_TRUE(report.empty() || report == LockedReport()) << outcome.err;
+    succeeded[run] = report.empty();
   }
 
   const std::string file = workspace_.Read("racesetu.fil");
@@ -133,6 +155,8 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
     ASSERT_TRUE(lock.locked());
     auto started = std::chrono::steady_clock::now();
     HeadlessRun run(workspace_.path(), Keys("\nx"));
+    // It says so once it waits, and not before: the release comes during the wait.
+    ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Read("run.err") == WaitBegins(); }));
     if (c.released) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
       lock.Release();
@@ -140,7 +164,12 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
     HeadlessOutcome outcome = run.Finish();
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
-    EXPECT_EQ(outcome.err, c.released ? "" : LockedReport());
+    const std::string path = workspace_.HostPath("racesetu.fil");
+    EXPECT_TRUE(outcome.err.starts_with(
+        WaitBegins() + path +
+        (c.released ? ": got the lock after " : ": gave up waiting after 5 s\n")))
+        << outcome.err;
+    EXPECT_EQ(WithoutWaitLines(outcome.err), c.released ? "" : LockedReport());
     std::string file = workspace_.Read("racesetu.fil");
     ASSERT_EQ(file.size(), c.records * kRecordLength);
     EXPECT_EQ(file.substr(0, kRecordLength), std::string(kRecordLength, 'E'));

@@ -89,6 +89,8 @@ class HeadlessRun {
     if (pid_ > 0) Finish();
   }
 
+  pid_t pid() const { return pid_; }
+
   // Waits for the run to end (killing it at its time-out) and collects it.
   HeadlessOutcome Finish() {
     bool timed_out = false;

@@ -26,6 +26,14 @@ TEST(DiagnosticLineTest, SaysWhereTheNumberItsTextAndTheHostsReasonAsFarAsKnown)
        {"", "No such file or directory"},
        "error 53 File not found (No such file or directory)"},
       {99, {"RACESETU.FIL", ""}, "RACESETU.FIL: error 99"},  // a number without a text
+      // What the name's look-up adds stands beside the host's reason, or alone.
+      {error::kPathNotFound,
+       {"/tmp/nod\\x82/a.txt", "No such file or directory", "", "0x82 has no form"},
+       "/tmp/nod\\x82/a.txt: error 76 Path not found (No such file or directory; 0x82 has no "
+       "form)"},
+      {error::kFileNotFound,
+       {"", "", "", "0x82 has no form"},
+       "error 53 File not found (0x82 has no form)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -18,7 +18,7 @@
 
 #include "fuzz_check.h"
 #include "screen/key.h"
-#include "screen/terminal/cp437.h"
+#include "screen/terminal/glyph_set.h"
 #include "screen/terminal/key_decoder.h"
 #include "screen/terminal/key_table.h"
 

@@ -278,6 +278,7 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
     std::string err;
     int exit_code;
     bool in_named_directory = false;  // run in the directory `name`, with its own fwconfig.sys
+    std::string environment = "";     // assignments before the tool's command
   };
   // The scratch directory's path stands in for {dir}.
   const std::string named_directory = "{dir}/" + shown;
@@ -310,7 +311,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
       {"a data directory not there", "setupchk", "fwconfig.sys", "NOWHERE" + kConfig.substr(7), "",
        "\"" + named_directory + "/fwconfig.sys\" (RootDir \"NOWHERE\", SubDir \"\"): ", "", 1,
        true},
-      // The prompt takes no control byte below 0x80, but a C1 control's byte it does.
+      // The prompt takes no control byte below 0x80, but a C1 control's byte it does: in a
+      // locale whose terminal types it as a byte of its own.
       {"a line's report", "setupchk",
        "\x9B"
        "2J.TXT",
@@ -320,7 +322,7 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
        "\"\\x9B"
        "2J.TXT\":1: warning: line of 1 column, shorter than 230: the columns it lacks "
        "read as blank, the race number as 0\n",
-       "", 0},
+       "", 0, false, "LC_ALL=C"},
       {"the summary", "setupchk", name + ".TXT", "x\r\n", "'" + name + ".TXT' --quiet",
        quoted + ".TXT\": a run would append 0 records, then stop opening the setup file with "
                 "error 64 Bad file name; 0 lines read, 1 error, 0 warnings\n",
@@ -342,7 +344,8 @@ TEST(ToolCliTest, NamesCannotDriveTheTerminal) {
       dir.Write(at + c.file, c.bytes);
     }
     const ToolResult result =
-        RunTool(dir, c.tool, c.arguments, {.directory = c.in_named_directory ? name : ""});
+        RunTool(dir, c.tool, c.arguments,
+                {.environment = c.environment, .directory = c.in_named_directory ? name : ""});
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.err, c.err);
     std::string out = c.out;
@@ -369,13 +372,19 @@ TEST(ToolCliTest, NamesAreShownOneWayThatFollowsTheLocale) {
     std::string name;
     std::string locale;
     std::string shown;
+    // setupchk's name is the one typed at the prompt: in UTF-8 a character with no code page
+    // 437 form cannot be typed, and a warning names what was left out. Empty: as `shown`.
+    std::string typed_shown = "";
+    std::string warning = "";
   };
   // An é, then the C1 control CSI in UTF-8, then CSI as the byte it is in ISO 8859.
   const std::string with_controls = "caf\xC3\xA9\xC2\x9B\x9B.txt";
   const Case cases[] = {
       {"caf\xC3\xA9.txt", "C.UTF-8", "caf\xC3\xA9.txt"},
       {"caf\xC3\xA9.txt", "C", R"("caf\xC3\xA9.txt")"},
-      {with_controls, "C.UTF-8", "\"caf\xC3\xA9\\xC2\\x9B\\x9B.txt\""},
+      {with_controls, "C.UTF-8", "\"caf\xC3\xA9\\xC2\\x9B\\x9B.txt\"", "caf\xC3\xA9.txt",
+       "setupchk: warning: 'caf\xC3\xA9\\xC2\\x9B\\x9B.txt': 2 characters have no code page 437 "
+       "form, and the prompt leaves out what has none\n"},
       {with_controls, "C", R"("caf\xC3\xA9\xC2\x9B\x9B.txt")"},
   };
   testing::ScratchDirectory dir;
@@ -386,9 +395,10 @@ TEST(ToolCliTest, NamesAreShownOneWayThatFollowsTheLocale) {
     const ToolResult listed = RunTool(dir, "rsdump", "'" + c.name + "'", options);
     EXPECT_EQ(listed.err, "rsdump: " + c.shown + ": No such file or directory\n");
     const ToolResult checked = RunTool(dir, "setupchk", "'" + c.name + "'", options);
-    EXPECT_EQ(checked.out + checked.err, c.shown + ": not found in " + dir.path() +
-                                             ": a run would start the main program at once, "
-                                             "converting nothing\n");
+    EXPECT_EQ(checked.out,
+              (c.typed_shown.empty() ? c.shown : c.typed_shown) + ": not found in " + dir.path() +
+                  ": a run would start the main program at once, converting nothing\n");
+    EXPECT_EQ(checked.err, c.warning);
   }
 }
 

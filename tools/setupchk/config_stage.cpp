@@ -6,6 +6,7 @@
 #include "config/data_dir.h"
 #include "config/data_files.h"
 #include "errors/error_scope.h"
+#include "files/access_refusal.h"
 #include "files/host_errors.h"
 #include "record_probe.h"
 
@@ -17,9 +18,8 @@ constexpr std::int64_t kLastRecordNumber = std::numeric_limits<std::int32_t>::ma
 // The error a run's record write raises on a file it could open for reading only.
 RunError WriteRefused(const RecordFileProbe& probe) {
   try {
-    ErrorContext context = HostContext(probe.host_path, 0);
-    context.reason = "open for reading only";
-    RaiseError(probe.write_refusal, std::move(context));
+    RaiseError(probe.write_refusal,
+               RefusalContext(probe.host_path, Refused::kWrite, 0, "open for reading only"));
   } catch (const RunError& error) {
     return error;
   }

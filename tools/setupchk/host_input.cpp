@@ -78,7 +78,7 @@ ConfigInput ReadConfigFile(const std::optional<std::string>& path) {
 }
 
 UniqueFd OpenTypedName(std::string_view typed) {
-  return OpenTextFile(FindFile(ParseFileName(typed), FileMatch::kShortFormToo));
+  return OpenTextFile(FindFileToOpen(ParseHostName(typed), FileMatch::kShortFormToo));
 }
 
 }  // namespace setupcnv

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "charset/host_encoding.h"
 #include "common/tool.h"
+#include "errors/counted.h"
 #include "errors/escape.h"
 #include "run_check.h"
 
@@ -22,6 +24,8 @@ constexpr std::string_view kHelp =
     "Say what a run of setupcnv in this directory would do with SETUPFILE; write\n"
     "nothing. SETUPFILE is the name as typed at the prompt, SETUP.TXT by default,\n"
     "found as a run finds it, by the DOS name rules, in the current directory.\n"
+    "Its characters are typed as a terminal of this locale types them: in UTF-8\n"
+    "each becomes its code page 437 character, and one that has none is left out.\n"
     "With SETUPFILE -, read the lines from standard input.\n"
     "\n"
     "      --config=FILE  the configuration whose codes, stamp and data directory\n"
@@ -57,6 +61,20 @@ constexpr ToolOption kOptions[] = {
     {"quiet", false, kQuiet},
 };
 
+// The argument comes in the host's encoding, as a shell passes it; the prompt
+// takes it as a user in a terminal of the same locale would type it.
+std::string TypedName(const std::string& argument) {
+  std::size_t left_out = 0;
+  std::string typed = HostEncoding::OfEnvironment().AsTyped(argument, &left_out);
+  if (left_out != 0) {
+    kTool.Complain(
+        "warning: '" + Escape(argument, EscapeStyle::kText) +
+        "': " + Counted(static_cast<std::int64_t>(left_out), "character has", "characters have") +
+        " no code page 437 form, and the prompt leaves out what has none");
+  }
+  return typed;
+}
+
 // The options, or the exit code when the command line is answered already: --help,
 // --version, a usage error.
 std::variant<CheckOptions, int> ParseOptions(int argc, char** argv) {
@@ -70,10 +88,11 @@ std::variant<CheckOptions, int> ParseOptions(int argc, char** argv) {
   if (line.done) return *line.done;
   if (line.operands.size() > 1)
     return kTool.UsageError("extra operand '" + Escape(line.operands[1], EscapeStyle::kText) + "'");
-  if (!line.operands.empty()) options.setup_file = line.operands[0];
-  if (options.setup_file == kStandardInput) {
+  if (!line.operands.empty() && line.operands[0] == kStandardInput) {
     options.setup_file = kStandardInputName;
     options.setup_descriptor = STDIN_FILENO;
+  } else if (!line.operands.empty()) {
+    options.setup_file = TypedName(line.operands[0]);
   }
   return options;
 }

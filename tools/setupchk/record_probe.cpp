@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "errors/run_error.h"
+#include "files/access_refusal.h"
 #include "files/host_errors.h"
 #include "files/host_names.h"
 #include "host_input.h"
@@ -28,7 +29,11 @@ bool Allows(const std::string& path, int mode) {
 void ProbeCreate(const std::string& path) {
   std::string directory = std::filesystem::path(path).parent_path();
   if (directory.empty()) directory = "/";
-  if (!Allows(directory, W_OK | X_OK)) RaiseHostError(errno, HostCall::kCreate, path);
+  if (!Allows(directory, W_OK | X_OK)) {
+    const int failure = errno;
+    RaiseError(HostErrorNumber(failure, HostCall::kCreate),
+               RefusalContext(path, Refused::kCreate, failure));
+  }
 }
 
 // The run's order of access: reading and writing, writing only, reading only.
@@ -48,7 +53,7 @@ void ProbeAccess(RecordFileProbe& probe) {
 }  // namespace
 
 RecordFileProbe ProbeRecordFile(std::string_view name) {
-  const HostMatch match = FindFile(ParseFileName(name), FileMatch::kLetterCaseOnly);
+  const HostMatch match = FindFileToOpen(ParseHostName(name), FileMatch::kLetterCaseOnly);
   RecordFileProbe probe;
   probe.host_path = match.path;
   struct stat status {};

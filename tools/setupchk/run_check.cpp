@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/host_encoding.h"
 #include "config_stage.h"
 #include "errors/escape.h"
 #include "host_input.h"
@@ -38,7 +39,8 @@ class RunCheck {
       : options_(options),
         out_(out),
         name_(options.setup_file.empty() ? std::string(kDefaultSetupFile) : options.setup_file),
-        shown_(Escape(name_, EscapeStyle::kName)) {}
+        shown_(Escape(HostEncoding::OfEnvironment().FromCp437(name_).value_or(name_),
+                      EscapeStyle::kName)) {}
 
   int Check(const ConfigInput& config) {
     ConfigFindings(config);
@@ -65,6 +67,8 @@ class RunCheck {
         missing_in = std::filesystem::path(error.context().host_path).parent_path().string();
       else
         TypedNameError(error);
+      if (const std::string& note = error.context().name_note; !note.empty())
+        Note(shown_ + ": note: " + note);
     }
     if (input.source) {
       lines_ = CheckSetupLines(

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "screen/terminal/cp437.h"
+#include "screen/terminal/glyph_set.h"
 
 namespace setupcnv {
 namespace {

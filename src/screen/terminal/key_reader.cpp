@@ -36,6 +36,11 @@ std::optional<Key> KeyReader::Take() {
   return key;
 }
 
+std::optional<Key> KeyReader::Peek() const {
+  if (queue_.empty()) return std::nullopt;
+  return queue_.front();
+}
+
 int KeyReader::WaitLimit() const {
   if (redirected() || !decoder_.incomplete()) return -1;
   auto left = last_input_ + kEscapeTimeout - Clock::now();

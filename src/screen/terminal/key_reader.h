@@ -42,6 +42,7 @@ class KeyReader {
 
   bool has_key() const { return !queue_.empty(); }
   std::optional<Key> Take();
+  std::optional<Key> Peek() const;
   // Redirected input has run out and every key of it has been taken.
   bool exhausted() const { return input_exhausted_ && queue_.empty(); }
 

@@ -13,7 +13,7 @@
 
 #include "screen/console.h"
 #include "screen/console_device.h"
-#include "screen/terminal/cp437.h"
+#include "screen/terminal/glyph_set.h"
 #include "screen/terminal/terminal_capabilities.h"
 
 namespace setupcnv {

@@ -31,6 +31,7 @@ class TerminalDevice final : public ConsoleDevice {
   Key WaitKey(const Console& console, CursorShape shape) override;
   std::optional<Key> TakeKey(const Console& console) override;
   void AwaitKey(const Console& console) override;
+  std::optional<Key> PeekKey(const Console& console) override;
   void DiscardKeys() override;
   void Release(ReleaseMode mode) override;
   bool has_display() const override { return renderer_.has_value(); }

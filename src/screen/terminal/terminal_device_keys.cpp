@@ -44,6 +44,14 @@ void TerminalDevice::AwaitKey(const Console& console) {
   }
 }
 
+std::optional<Key> TerminalDevice::PeekKey(const Console& console) {
+  console_ = &console;
+  HandleSignals();
+  while (!keys_->has_key() && ReadKeys(false)) {
+  }
+  return keys_->Peek();
+}
+
 void TerminalDevice::DiscardKeys() {
   if (!keys_->redirected()) HandleSignals();
   if (!keys_->Discard()) EndBySignal(SIGHUP);  // the terminal has gone: as if it had hung up

@@ -1,4 +1,4 @@
-#include "screen/terminal/cp437.h"
+#include "screen/terminal/glyph_set.h"
 
 #include <gtest/gtest.h>
 
