@@ -90,7 +90,9 @@ TEST_F(SharingTest, ARefusedDataFileSaysWhoOwnsItItsModeAndWhoAsks) {
     ASSERT_FALSE(line.empty()) << outcome.err;
     EXPECT_NE(line.find("error 75 Path/File access error (" + c.reason), std::string::npos) << line;
     EXPECT_NE(line.find(kSharing), std::string::npos) << line;
-    if (!c.umask_0222) EXPECT_NE(foreseen.out.find(line), std::string::npos) << foreseen.out;
+    if (!c.umask_0222) {
+      EXPECT_NE(foreseen.out.find(line), std::string::npos) << foreseen.out;
+    }
     if (c.umask_0222) {
       struct stat status {};
       ASSERT_EQ(stat(workspace_.HostPath("racesetu.fil").c_str(), &status), 0);

@@ -149,7 +149,9 @@ TEST(FindOnHostEncodingTest, FindsANameByItsBytesOrByItsCharactersInTheHostsEnco
     name.encoding = &c.encoding;
     const HostMatch match = FindOnHost(name, c.match);
     EXPECT_EQ(ResultName(match.result), ResultName(c.result));
-    if (match.result != HostMatch::kMissingDirectory) EXPECT_EQ(match.path, dir.HostPath(c.path));
+    if (match.result != HostMatch::kMissingDirectory) {
+      EXPECT_EQ(match.path, dir.HostPath(c.path));
+    }
     EXPECT_EQ(!match.unmapped.empty(), c.unmapped) << match.unmapped;
   }
 }
