@@ -1,16 +1,23 @@
 // Whole-program benchmark: setupcnv converts a generated setup file of N lines
-// (230 columns each) headless, against three floors measured in the same run:
+// (230 columns each) headless, against five floors measured in the same run:
 //   read-only : the file's bytes read in the program's block size, nothing else;
-//   syscalls  : the same reads plus one 253-byte write per line, which is every
-//               system call the conversion itself cannot avoid;
-//   synced    : the same again into a new file, then one fdatasync, as a run
-//               makes its records durable before it hands off. On a real disk
-//               (not tmpfs) this floor holds the disk's own write time.
+//   per-record: the same reads plus one 253-byte write per line;
+//   synced    : the same again into a new file, then one fdatasync;
+//   copy      : the same reads, a 253-byte record per line gathered into
+//               writes of about 64 KiB: what the machine needs to move the
+//               bytes, and the floor the conversion is held to;
+//   durable copy: the copy, its write-back started every MiB and one
+//               fdatasync at the end, as a run makes its records durable
+//               before it hands off. On a real disk (not tmpfs) this floor
+//               holds the disk's own write time.
 // Each is run `runs` times in turn, so the machine's noise hits each alike;
-// the medians are reported, as lines per second and as ratios, with the
-// conversion's CPU time and peak memory.
+// the medians are reported, as lines per second and as ratios, with the CPU
+// times (user and system) and the conversion's peak memory.
 //
-//   conversion_bench [lines [directory [runs]]]
+//   conversion_bench [lines [directory [runs [other-setupcnv]]]]
+//
+// With another setupcnv binary (an earlier build, say), it is run in turn
+// with this build's, each pair one after the other, and shown beside it.
 //
 // lines (default 1000000) and runs (default 5) are whole numbers above 0. The
 // work is done in a fresh directory made inside `directory` (default $TMPDIR
@@ -39,6 +46,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBlock = 64 * 1024;  // the text reader's block size
 constexpr std::size_t kRecord = 253;
+constexpr std::size_t kBatch = kBlock / kRecord * kRecord;  // whole records
+constexpr off_t kWriteBackStep = 1024 * 1024;
 
 std::string Line(long n) {
   static const char* names[] = {"Silver Arrow", "Morning Glory", "Dancing Brave",
@@ -100,32 +109,66 @@ Result InChild(const std::string& directory, Body body) {
   return {seconds, in_seconds(usage.ru_utime) + in_seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
-enum class Floor { kReadOnly, kWrite, kWriteAndSync };
+enum class Floor { kReadOnly, kWrite, kWriteAndSync, kCopy, kDurableCopy };
+
+// The gathered records of the copy floors, written when full and at the end.
+struct CopyOut {
+  int fd;
+  bool durable;
+  std::vector<char> batch = std::vector<char>(kBatch);
+  std::size_t size = 0;
+  off_t written = 0;
+  off_t written_back = 0;
+
+  void Add() {
+    size += kRecord;  // the record's bytes are whatever the buffer holds: only their moving counts
+    if (size + kRecord > batch.size()) Write();
+  }
+  void Write() {
+    if (size != 0 && write(fd, batch.data(), size) != static_cast<ssize_t>(size)) _exit(1);
+    written += static_cast<off_t>(size);
+    size = 0;
+    if (durable && written - written_back >= kWriteBackStep) {
+      sync_file_range(fd, written_back, written - written_back, SYNC_FILE_RANGE_WRITE);
+      written_back = written;
+    }
+  }
+};
 
 void RunFloor(Floor floor) {
   const bool write_records = floor != Floor::kReadOnly;
+  const bool gather = floor == Floor::kCopy || floor == Floor::kDurableCopy;
   unlink("floor.fil");
   int in = open("SETUP.TXT", O_RDONLY);
   int out = write_records ? open("floor.fil", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  CopyOut copy{out, floor == Floor::kDurableCopy};
   std::vector<char> block(kBlock);
   char record[kRecord] = {};
   ssize_t n;
   while ((n = read(in, block.data(), block.size())) > 0) {
     if (!write_records) continue;
-    for (ssize_t i = 0; i < n; ++i)
-      if (block[i] == '\n' && write(out, record, kRecord) != static_cast<ssize_t>(kRecord))
+    for (const char* at = block.data();
+         (at = static_cast<const char*>(std::memchr(at, '\n', block.data() + n - at))) != nullptr;
+         ++at) {
+      if (gather)
+        copy.Add();
+      else if (write(out, record, kRecord) != static_cast<ssize_t>(kRecord))
         _exit(1);
+    }
   }
-  if (floor == Floor::kWriteAndSync && fdatasync(out) != 0) _exit(1);
+  if (gather) copy.Write();
+  const bool sync = floor == Floor::kWriteAndSync || floor == Floor::kDurableCopy;
+  if (sync && fdatasync(out) != 0) _exit(1);
 }
 
 void Usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: conversion_bench [lines [directory [runs]]]\n"
+               "usage: conversion_bench [lines [directory [runs [other-setupcnv]]]]\n"
                "  lines      setup lines to convert, default 1000000\n"
                "  directory  where a fresh work directory is made and removed again,\n"
                "             default $TMPDIR or /tmp\n"
-               "  runs       times each contender is run, medians shown, default 5\n");
+               "  runs       times each contender is run, medians shown, default 5\n"
+               "  other-setupcnv  another setupcnv binary, run in turn with this build's\n");
 }
 
 double Median(std::vector<double> values) {
@@ -134,66 +177,95 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// What the runs measured, one entry a run.
+// What the runs of one contender measured, one entry a run.
+struct Runs {
+  std::vector<double> seconds;
+  std::vector<double> cpu_seconds;
+  void Add(const Result& result) {
+    seconds.push_back(result.seconds);
+    cpu_seconds.push_back(result.cpu_seconds);
+  }
+};
+
 struct Timings {
-  std::vector<double> read_only;
-  std::vector<double> floor;
-  std::vector<double> synced_floor;
-  std::vector<double> conversion;
-  std::vector<double> conversion_cpu;
+  Runs read_only;
+  Runs floor;
+  Runs synced_floor;
+  Runs copy;
+  Runs durable_copy;
+  Runs conversion;
+  Runs other;
   long peak_kib = 0;
 };
 
+// Converts with `program` into a fresh racesetu.fil; false when it wrote the wrong length.
+bool Convert(const std::string& directory, std::string program, long lines, Runs& runs,
+             long& peak_kib) {
+  std::filesystem::remove(directory + "/racesetu.fil");
+  const Result converted = InChild(directory, [&] {
+    char* args[] = {program.data(), nullptr};
+    execve(program.c_str(), args, environ);
+    _exit(127);
+  });
+  runs.Add(converted);
+  peak_kib = std::max(peak_kib, converted.peak_kib);
+  auto size = std::filesystem::file_size(directory + "/racesetu.fil");
+  if (size == static_cast<std::uintmax_t>(lines) * kRecord) return true;
+  std::fprintf(stderr, "%s: racesetu.fil holds %ju bytes, expected %ld\n", program.c_str(), size,
+               lines * static_cast<long>(kRecord));
+  return false;
+}
+
 // Each contender in turn, `runs` times over; nothing when a conversion wrote the wrong length.
-std::optional<Timings> TimeContenders(const std::string& directory, std::string program, long lines,
-                                      long runs) {
+std::optional<Timings> TimeContenders(const std::string& directory, const std::string& program,
+                                      const std::string& other, long lines, long runs) {
   // Warm the page cache so every contender reads from memory.
   InChild(directory, [] { RunFloor(Floor::kReadOnly); });
   Timings timings;
   for (long run = 0; run < runs; ++run) {
-    timings.read_only.push_back(InChild(directory, [] { RunFloor(Floor::kReadOnly); }).seconds);
-    timings.floor.push_back(InChild(directory, [] { RunFloor(Floor::kWrite); }).seconds);
-    timings.synced_floor.push_back(
-        InChild(directory, [] { RunFloor(Floor::kWriteAndSync); }).seconds);
-    std::filesystem::remove(directory + "/racesetu.fil");
-    const Result converted = InChild(directory, [&] {
-      char* args[] = {program.data(), nullptr};
-      execve(program.c_str(), args, environ);
-      _exit(127);
-    });
-    timings.conversion.push_back(converted.seconds);
-    timings.conversion_cpu.push_back(converted.cpu_seconds);
-    timings.peak_kib = std::max(timings.peak_kib, converted.peak_kib);
-    auto size = std::filesystem::file_size(directory + "/racesetu.fil");
-    if (size != static_cast<std::uintmax_t>(lines) * kRecord) {
-      std::fprintf(stderr, "racesetu.fil holds %ju bytes, expected %ld\n", size,
-                   lines * static_cast<long>(kRecord));
-      return std::nullopt;
-    }
+    timings.read_only.Add(InChild(directory, [] { RunFloor(Floor::kReadOnly); }));
+    timings.floor.Add(InChild(directory, [] { RunFloor(Floor::kWrite); }));
+    timings.synced_floor.Add(InChild(directory, [] { RunFloor(Floor::kWriteAndSync); }));
+    timings.copy.Add(InChild(directory, [] { RunFloor(Floor::kCopy); }));
+    timings.durable_copy.Add(InChild(directory, [] { RunFloor(Floor::kDurableCopy); }));
+    if (!Convert(directory, program, lines, timings.conversion, timings.peak_kib)) return {};
+    long other_peak_kib = 0;
+    if (!other.empty() && !Convert(directory, other, lines, timings.other, other_peak_kib))
+      return {};
   }
   return timings;
 }
 
 void Report(const Timings& timings, long lines, long runs) {
-  const double read_only_seconds = Median(timings.read_only);
-  const double floor_seconds = Median(timings.floor);
-  const double synced_floor_seconds = Median(timings.synced_floor);
-  const double conversion_seconds = Median(timings.conversion);
-  auto rate = [&](double seconds) { return static_cast<double>(lines) / seconds; };
-  std::printf("lines                  %ld, median of %ld runs\n", lines, runs);
-  std::printf("read-only floor        %8.3f s  %12.0f lines/s\n", read_only_seconds,
-              rate(read_only_seconds));
-  std::printf("read+write floor       %8.3f s  %12.0f lines/s\n", floor_seconds,
-              rate(floor_seconds));
-  std::printf("read+write+sync floor  %8.3f s  %12.0f lines/s\n", synced_floor_seconds,
-              rate(synced_floor_seconds));
-  std::printf("setupcnv (headless)    %8.3f s  %12.0f lines/s  peak %ld KiB\n", conversion_seconds,
-              rate(conversion_seconds), timings.peak_kib);
-  std::printf("setupcnv CPU time      %8.3f s  (user and system)\n",
-              Median(timings.conversion_cpu));
-  std::printf("ratio to read-only     %8.2f\n", conversion_seconds / read_only_seconds);
-  std::printf("ratio to read+write    %8.2f\n", conversion_seconds / floor_seconds);
-  std::printf("ratio to synced floor  %8.2f\n", conversion_seconds / synced_floor_seconds);
+  struct Row {
+    const char* name;
+    const Runs& runs;
+  };
+  const Row rows[] = {
+      {"read-only floor", timings.read_only},
+      {"per-record floor", timings.floor},
+      {"synced floor", timings.synced_floor},
+      {"copy floor", timings.copy},
+      {"durable copy floor", timings.durable_copy},
+      {"setupcnv (headless)", timings.conversion},
+      {"other setupcnv", timings.other},
+  };
+  std::printf("lines %ld, median of %ld runs\n", lines, runs);
+  std::printf("%-22s %9s %14s %9s\n", "", "wall s", "lines/s", "cpu s");
+  for (const Row& row : rows) {
+    if (row.runs.seconds.empty()) continue;
+    const double seconds = Median(row.runs.seconds);
+    std::printf("%-22s %9.3f %14.0f %9.3f\n", row.name, seconds,
+                static_cast<double>(lines) / seconds, Median(row.runs.cpu_seconds));
+  }
+  std::printf("setupcnv peak memory  %ld KiB\n", timings.peak_kib);
+  const double wall = Median(timings.conversion.seconds);
+  const double cpu = Median(timings.conversion.cpu_seconds);
+  std::printf("cpu to the copy floor's            %6.2f\n", cpu / Median(timings.copy.cpu_seconds));
+  std::printf("wall to the copy floor's           %6.2f\n", wall / Median(timings.copy.seconds));
+  std::printf("wall to the durable copy floor's   %6.2f\n",
+              wall / Median(timings.durable_copy.seconds));
+  std::printf("wall to the per-record floor's     %6.2f\n", wall / Median(timings.floor.seconds));
 }
 
 }  // namespace
@@ -205,7 +277,7 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  if (argc > 4 || !lines_given || !runs_given) {
+  if (argc > 5 || !lines_given || !runs_given) {
     Usage(stderr);
     return 2;
   }
@@ -217,7 +289,7 @@ int main(int argc, char** argv) {
   Generate(directory + "/SETUP.TXT", lines);
   bench::MakeSuite(directory);
   const std::optional<Timings> timings =
-      TimeContenders(directory, bench::SetupcnvPath(), lines, runs);
+      TimeContenders(directory, bench::SetupcnvPath(), argc > 4 ? argv[4] : "", lines, runs);
   if (!timings) return 1;
   Report(*timings, lines, runs);
 }

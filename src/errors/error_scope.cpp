@@ -18,7 +18,8 @@ ErrorScopeLink::~ErrorScopeLink() { innermost_scope = outer_; }
 
 std::string ErrorScopeLink::OpenScopes() {
   std::vector<std::string> descriptions;
-  for (const ErrorScopeLink* link = innermost_scope; link != nullptr; link = link->outer_)
+  for (const ErrorScopeLink* link = innermost_scope; link != nullptr && link->describe_ != nullptr;
+       link = link->outer_)
     descriptions.push_back(link->describe_(*link));
   std::string joined;
   for (auto it = descriptions.rbegin(); it != descriptions.rend(); ++it) {

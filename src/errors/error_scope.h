@@ -15,11 +15,13 @@ class ErrorScopeLink {
   ErrorScopeLink& operator=(const ErrorScopeLink&) = delete;
 
   // The descriptions of the scopes now open, outermost first, joined by ": ";
-  // empty descriptions are left out.
+  // empty descriptions are left out, and so is every scope opened before the
+  // innermost UnscopedErrors.
   static std::string OpenScopes();
 
  protected:
   using DescribeFunction = std::string (*)(const ErrorScopeLink& link);
+  // Without `describe`, the link hides the scopes outside it.
   explicit ErrorScopeLink(DescribeFunction describe);
   ~ErrorScopeLink();
 
@@ -41,6 +43,15 @@ class ErrorScope final : public ErrorScopeLink {
     return static_cast<const ErrorScope&>(link).describe_();
   }
   Describe describe_;
+};
+
+// While one lives, an error names none of the scopes opened before it. For
+// work done late on behalf of earlier statements: records gathered while
+// earlier lines were read and written out now belong to none of the lines
+// being read now.
+class UnscopedErrors final : public ErrorScopeLink {
+ public:
+  UnscopedErrors() : ErrorScopeLink(nullptr) {}
 };
 
 }  // namespace setupcnv

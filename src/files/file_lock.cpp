@@ -103,7 +103,7 @@ FileLock FileLock::Take(int fd, const std::string& path, const LockRequest& requ
       RaiseLocked(
           path, gave_up ? "locked by another run; the wait was given up" : "locked by another run");
     }
-    if (request.before_wait) request.before_wait();
+    if (request.flush) request.flush();
     poll(nullptr, 0, kWaitStepMilliseconds);
   }
 }

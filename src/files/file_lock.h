@@ -44,7 +44,7 @@ class LockWaitObserver {
 struct LockRequest {
   bool for_writing = true;  // exclusive; else shared with other readers
   std::chrono::milliseconds patience{};
-  std::function<void()> before_wait;  // runs at every step of a wait
+  std::function<void()> flush;  // runs at every step of a wait
   LockWaitObserver* observer = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "files/host_errors.h"
 #include "files/host_file.h"
 #include "files/numbered_files.h"
+#include "files/record_batch.h"
 #include "files/text_reader.h"
 
 namespace setupcnv {
@@ -35,10 +37,7 @@ struct OpenFileEntry {
   bool readable = true;
   bool writable = true;
   int write_refusal = 0;
-  // The 0-based index of the record after the one last transferred, and
-  // whether the file position still stands at its start.
-  std::int32_t current_record = 0;
-  bool position_known = true;
+  off_t position = 0;                // where the file position stands; -1 when not known
   bool unsynced = false;             // written to since it was last synced
   off_t write_back_from = -1;        // where the written bytes not yet sent to the disk start
   std::unique_ptr<TextReader> text;  // text input only
@@ -59,16 +58,19 @@ struct TransferCall {
   int length;
 };
 
-// A record transfer that has passed its checks: the file, the record and its byte offset.
+// A record transfer that has passed its checks: the file and the record's byte offset.
 struct Transfer {
   OpenFileEntry& entry;
-  std::int32_t record;
   off_t offset;
 };
 
 struct FileTable::Impl {
   std::array<std::unique_ptr<OpenFileEntry>, kHighestFileNumber + 1> entries;
-  std::function<void()> before_wait;
+  // One batch for the whole table: records written under another number (the
+  // same file may be open under two) have this one written first, so the
+  // writes reach the files in the order they were made.
+  RecordBatch batch;
+  std::function<void()> flush;
   std::function<void()> keep_answering;
   std::function<void()> input_wait;
   LockWaitObserver* lock_observer = nullptr;
@@ -86,20 +88,32 @@ struct FileTable::Impl {
   bool held_back() const { return effects == FileEffects::kHoldBack; }
   const Created* StandInFor(const std::string& path) const;
   UniqueFd OpenText(const HostMatch& match) const;
-  std::unique_ptr<TextReader> Reader(int fd) const;
-  // One write of the record's bytes, or, held back, what the host would take of it.
-  ssize_t Write(const OpenFileEntry& entry, const std::uint8_t* bytes, std::size_t count,
-                off_t offset) const;
+  std::unique_ptr<TextReader> Reader(int fd);
+  // Held back, a record goes nowhere, but it meets what its write would meet:
+  // the file-size limit cuts it where the host would, with the same error.
+  void HeldBackRecord(int number, const Transfer& transfer, int length);
 
   OpenFileEntry& OpenEntry(int number) {
     if (number < 1 || number > kHighestFileNumber || !entries[number])
       RaiseError(error::kBadFileNameOrNumber);
     return *entries[number];
   }
-  // Records not yet synced are synced first, so that what a run wrote before an
-  // error is on the disk before the error is shown. An error may be on its way,
-  // so a failed sync is held for the next CloseFiles to raise.
+  // Records gathered for the file are written and records not yet synced are
+  // synced first, so that what a run wrote before an error is on the disk
+  // before the error is shown. An error may be on its way, so a failed sync is
+  // held for the next CloseFiles to raise.
   void Close(std::unique_ptr<OpenFileEntry>& entry);
+  // What a wait runs: the records gathered so far go first, since what a
+  // program that stalls has done so far must be in its files.
+  std::function<void()> FlushHook();
+  // Writes the batch, as far as the host takes it; the batch is empty after.
+  // Nothing is raised: the caller says what a failure means.
+  std::optional<BatchWrite> WriteBatchUnreported();
+  // Writes the batch; a failure raises what one write per record would have
+  // raised, and a full disk closes the file first. What was written stays.
+  void WriteBatch();
+  // Records that the batch does not take have it written first.
+  void Gather(int number, const Transfer& transfer, const std::uint8_t* area, int length);
   OpenFileEntry& TextEntry(int number);
   // The checks both record transfers make, in their order.
   Transfer RecordTransfer(TransferCall call);
@@ -107,11 +121,7 @@ struct FileTable::Impl {
   // The record file's name opened again, in the place of the file it named
   // before; gives the new descriptor.
   static int Reopen(OpenFileEntry& entry);
-  static void Position(const Transfer& transfer);
-  static void Transferred(const Transfer& transfer, int length);
-  // After a write of `length` bytes: a MiB or more written and not yet sent to
-  // the disk is sent now, without waiting for it.
-  static void WrittenBack(const Transfer& transfer, int length);
+  static void Position(OpenFileEntry& entry, off_t offset);
 };
 
 }  // namespace setupcnv

@@ -33,10 +33,26 @@ UniqueFd FileTable::Impl::OpenText(const HostMatch& match) const {
   return fd;
 }
 
-ssize_t FileTable::Impl::Write(const OpenFileEntry& entry, const std::uint8_t* bytes,
-                               std::size_t count, off_t offset) const {
-  if (held_back()) return HeldBackWrite(offset, count);
-  return write(entry.fd.get(), bytes, count);
+void FileTable::Impl::HeldBackRecord(int number, const Transfer& transfer, int length) {
+  // The loop of a real write: the host takes part of a write when the limit
+  // falls inside it, and the write of the rest then says why.
+  int written = 0;
+  int reason = 0;
+  while (written < length) {
+    const ssize_t count = HeldBackWrite(transfer.offset + written, length - written);
+    if (count <= 0) {
+      reason = count < 0 ? errno : 0;
+      break;
+    }
+    written += static_cast<int>(count);
+  }
+  if (written == length) return;
+  const int failure =
+      written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
+  ErrorContext context = HostContext(PathOf(transfer.entry), reason);
+  // A short write closes the file before it is reported, as the run's batch does.
+  if (failure == error::kDiskFull) Close(entries[number]);
+  RaiseError(failure, std::move(context));
 }
 
 }  // namespace setupcnv

@@ -36,7 +36,7 @@ int FileTable::Impl::Reopen(OpenFileEntry& entry) {
   entry.readable = record.readable;
   entry.writable = record.writable;
   entry.write_refusal = record.write_refusal;
-  entry.position_known = false;
+  entry.position = -1;
   entry.unsynced = false;
   entry.write_back_from = -1;
   return entry.fd.get();
@@ -52,7 +52,7 @@ void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
   entry.lock = LockByName(entry.fd.get(), entry.host_path,
                           {.for_writing = entry.writable,
                            .patience = patience,
-                           .before_wait = impl_->before_wait,
+                           .flush = impl_->FlushHook(),
                            .observer = impl_->lock_observer},
                           [&entry] { return Impl::Reopen(entry); });
 }
@@ -60,6 +60,7 @@ void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
 void FileTable::UnlockFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   if (impl_->held_back()) return;
+  impl_->WriteBatch();  // another run may append as soon as the lock is gone
   const bool named = NameStillNames(entry.fd.get(), entry.host_path);
   const bool intact = entry.lock.Intact();
   entry.lock.Release();

@@ -68,8 +68,8 @@ void CreateEmptyFile(const std::string& path) {
 // One step of a wait that keeps the program answering: the hook first (the
 // screen brought up to date, signals acted on), then a tenth of a second, or
 // less when `ready` becomes ready.
-void WaitStep(const std::function<void()>& before_wait, pollfd* ready) {
-  if (before_wait) before_wait();
+void WaitStep(const std::function<void()>& flush, pollfd* ready) {
+  if (flush) flush();
   poll(ready, ready != nullptr ? 1 : 0, kStallCheckMilliseconds);
 }
 
@@ -171,7 +171,7 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
     // date and signals are answered: a resize, a stop, a request to end.
     pollfd ready{fd_, POLLIN, 0};
     if (poll(&ready, 1, 0) == 0 && hooks_.wait_begins) hooks_.wait_begins();
-    while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.before_wait, &ready);
+    while (poll(&ready, 1, 0) == 0) WaitStep(hooks_.flush, &ready);
   }
   ssize_t count;
   do count = read(fd_, buffer, capacity);
@@ -179,6 +179,18 @@ std::size_t FileByteSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd_));
   if (hooks_.delivered) hooks_.delivered(buffer, static_cast<std::size_t>(count));
   return static_cast<std::size_t>(count);
+}
+
+std::size_t ReadUpTo(int fd, std::uint8_t* area, std::size_t length) {
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t count = read(fd, area + got, length - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) RaiseHostError(errno, HostCall::kRead, HostPathOf(fd));
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  return got;
 }
 
 }  // namespace setupcnv

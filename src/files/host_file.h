@@ -54,6 +54,11 @@ UniqueFd OpenTextFile(const HostMatch& match);
 // creation is checked and a stand-in (held_back.h) is opened in its place.
 RecordFile OpenRecordFile(const HostMatch& match, FileEffects effects = FileEffects::kApply);
 
+// Reads up to `length` bytes of `fd` into `area`, fewer only at the end of the
+// file, retried when a signal cuts a read short. A host failure raises its
+// run-time error.
+std::size_t ReadUpTo(int fd, std::uint8_t* area, std::size_t length);
+
 // What a read calls back so that the program keeps answering while it reads.
 struct ReadHooks {
   // At every refill, whether or not it waits: data that never makes the read
@@ -61,12 +66,13 @@ struct ReadHooks {
   // thousands of times a second, so it must be cheap.
   std::function<void()> keep_answering;
   // Before a read that has to wait for its data (a pipe or a device with
-  // nothing ready), and every tenth of a second while it waits.
-  std::function<void()> before_wait;
+  // nothing ready), and every tenth of a second while it waits: what the
+  // program has done so far is shown and written.
+  std::function<void()> flush;
   // Each block as it is read, before the lines are taken from it: for a
   // reader that must see the bytes themselves (where a Ctrl-Z or a CR is).
   std::function<void(const std::uint8_t* bytes, std::size_t count)> delivered;
-  // Once, as a read finds it must wait, before `before_wait`.
+  // Once, as a read finds it must wait, before `flush`.
   std::function<void()> wait_begins;
 };
 

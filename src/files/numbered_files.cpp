@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "errors/error_scope.h"
 #include "errors/run_error.h"
 #include "files/dos_name.h"
 #include "files/file_sync.h"
@@ -29,18 +30,50 @@ constexpr int kLongestRecord = 32767;
 // 512 bytes, 0.12 s through 4 KiB and 0.095 s through 64 KiB; 1 MiB gained
 // nothing more.
 constexpr std::size_t kTextBufferSize = 64 * 1024;
-// Write-back of what a run appends is started every MiB, so that the sync
-// before the hand-off has next to nothing left to wait for: converting a
-// million lines (253 MB) on ext4, that sync took 0.11-0.14 s without and
-// 0.001-0.008 s with it, and the whole run was no slower than one without
-// any sync.
-constexpr off_t kWriteBackStep = 1024 * 1024;
 
 }  // namespace
 
 void FileTable::Impl::Close(std::unique_ptr<OpenFileEntry>& entry) {
-  if (entry && entry->unsynced) deferred_syncs.Sync(entry->fd.get());
+  if (!entry) return;
+  if (!batch.empty() && entries[batch.owner()] == entry) WriteBatchUnreported();
+  if (entry->unsynced) deferred_syncs.Sync(entry->fd.get());
   entry.reset();
+}
+
+std::function<void()> FileTable::Impl::FlushHook() {
+  return [this] {
+    WriteBatch();
+    if (flush) flush();
+  };
+}
+
+std::optional<BatchWrite> FileTable::Impl::WriteBatchUnreported() {
+  if (batch.empty()) return std::nullopt;
+  OpenFileEntry& entry = *entries[batch.owner()];
+  return batch.WriteTo({entry.fd.get(), entry.position, entry.unsynced, entry.write_back_from});
+}
+
+void FileTable::Impl::WriteBatch() {
+  if (batch.empty()) return;
+  const int number = batch.owner();
+  const std::optional<BatchWrite> result = WriteBatchUnreported();
+  if (!result || result->failure == 0) return;
+  // The records were gathered while later lines were read; their failure is told as their own.
+  UnscopedErrors unscoped;
+  ErrorContext context = HostContext(HostPathOf(entries[number]->fd.get()), result->cause);
+  if (result->failure == error::kDiskFull) Close(entries[number]);
+  RaiseError(result->failure, std::move(context));
+}
+
+void FileTable::Impl::Gather(int number, const Transfer& transfer, const std::uint8_t* area,
+                             int length) {
+  const RecordBatch::Place place{.owner = number, .offset = transfer.offset};
+  if (!batch.Takes(place, length)) {
+    WriteBatch();
+    batch.Start(place, transfer.entry.record_length);
+  }
+  batch.Add(area, length);
+  if (batch.full()) WriteBatch();
 }
 
 OpenFileEntry& FileTable::Impl::TextEntry(int number) {
@@ -56,37 +89,21 @@ Transfer FileTable::Impl::RecordTransfer(TransferCall call) {
   // The count is unsigned 16-bit, so a negative one is longer than any record.
   if (call.length < 0 || call.length > entry.record_length) RaiseError(error::kBadRecordLength);
   // 64 bits hold the offset of any record number, so a file may grow past 4 GiB.
-  return {entry, call.record, static_cast<off_t>(call.record - 1) * entry.record_length};
+  return {entry, static_cast<off_t>(call.record - 1) * entry.record_length};
 }
 
-void FileTable::Impl::Position(const Transfer& transfer) {
-  OpenFileEntry& entry = transfer.entry;
-  if (entry.position_known && entry.current_record == transfer.record - 1) return;
-  entry.position_known = false;
-  if (lseek(entry.fd.get(), transfer.offset, SEEK_SET) != transfer.offset)
-    RaiseError(error::kBadRecordNumber);
+void FileTable::Impl::Position(OpenFileEntry& entry, off_t offset) {
+  if (entry.position == offset) return;
+  entry.position = -1;
+  if (lseek(entry.fd.get(), offset, SEEK_SET) != offset) RaiseError(error::kBadRecordNumber);
+  entry.position = offset;
 }
 
-void FileTable::Impl::Transferred(const Transfer& transfer, int length) {
-  transfer.entry.current_record = transfer.record;
-  transfer.entry.position_known = length == transfer.entry.record_length;
-}
-
-void FileTable::Impl::WrittenBack(const Transfer& transfer, int length) {
-  OpenFileEntry& entry = transfer.entry;
-  const off_t end = transfer.offset + length;
-  if (entry.write_back_from < 0 || entry.write_back_from > transfer.offset)
-    entry.write_back_from = transfer.offset;
-  if (end - entry.write_back_from < kWriteBackStep) return;
-  StartWriteBack(entry.fd.get(), entry.write_back_from, end - entry.write_back_from);
-  entry.write_back_from = end;
-}
-
-std::unique_ptr<TextReader> FileTable::Impl::Reader(int fd) const {
+std::unique_ptr<TextReader> FileTable::Impl::Reader(int fd) {
   const std::function<void()>& wait = input_wait;
   return std::make_unique<TextReader>(
       std::make_unique<FileByteSource>(fd, ReadHooks{.keep_answering = keep_answering,
-                                                     .before_wait = before_wait,
+                                                     .flush = FlushHook(),
                                                      .delivered = text_watch,
                                                      .wait_begins =
                                                          [&wait] {
@@ -162,21 +179,13 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   if (!entry.readable) RaiseError(error::kPathFileAccessError);
-  Impl::Position(transfer);
-  int got = 0;
-  while (got < length) {
-    ssize_t count = read(entry.fd.get(), area + got, length - got);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      entry.position_known = false;
-      RaiseHostError(errno, HostCall::kRead, HostPathOf(entry.fd.get()));
-    }
-    if (count == 0) break;
-    got += static_cast<int>(count);
-  }
+  impl_->WriteBatch();  // the file may be open under another number, its records gathered there
+  Impl::Position(entry, transfer.offset);
+  entry.position = -1;  // until the read has ended well
+  const std::size_t got = ReadUpTo(entry.fd.get(), area, static_cast<std::size_t>(length));
   // What lies beyond the end of the file reads as zero bytes.
-  std::memset(area + got, 0, length - got);
-  Impl::Transferred(transfer, got);
+  std::memset(area + got, 0, static_cast<std::size_t>(length) - got);
+  entry.position = transfer.offset + static_cast<off_t>(got);
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
@@ -184,38 +193,16 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
   Impl::RequireWritable(entry);
-  Impl::Position(transfer);
-  // One write per record, straight to the file: a record written is in the
-  // file even if the process dies next (on the disk once synced). The host takes part of a write
-  // when the space runs out; the write of the rest then says why.
-  int written = 0;
-  int reason = 0;
-  while (written < length) {
-    ssize_t count =
-        impl_->Write(entry, area + written, length - written, transfer.offset + written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      reason = count < 0 ? errno : 0;
-      break;
-    }
-    written += static_cast<int>(count);
-    entry.unsynced = !impl_->held_back();
+  if (impl_->held_back()) {
+    impl_->HeldBackRecord(number, transfer, length);
+    return;
   }
-  if (written != length) {
-    entry.position_known = false;
-    int failure =
-        written == 0 && reason != 0 ? HostErrorNumber(reason, HostCall::kWrite) : error::kDiskFull;
-    ErrorContext context = HostContext(PathOf(entry), reason);
-    // A short write closes the file before it is reported; what was written stays.
-    if (failure == error::kDiskFull) impl_->Close(impl_->entries[number]);
-    RaiseError(failure, std::move(context));
-  }
-  Impl::Transferred(transfer, length);
-  if (!impl_->held_back()) Impl::WrittenBack(transfer, length);
+  impl_->Gather(number, transfer, area, length);
 }
 
 std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  impl_->WriteBatch();
   struct stat status;
   if (fstat(entry.fd.get(), &status) != 0) RaiseHostError(errno, HostCall::kRead, PathOf(entry));
   return entry.stand_in_path.empty() ? status.st_size : 0;
@@ -269,8 +256,13 @@ void FileTable::CloseFileOnError(int number) {
   if (number >= 1 && number <= kHighestNumber) impl_->Close(impl_->entries[number]);
 }
 
+void FileTable::WriteBatch() { impl_->WriteBatch(); }
+
+void FileTable::WriteBatchUnreported() { impl_->WriteBatchUnreported(); }
+
 void FileTable::SyncFile(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
+  impl_->WriteBatch();
   if (!entry.unsynced) return;
   const int failure = SyncData(entry.fd.get());
   // Reported once: the kernel has given up on these writes, so a second sync would succeed.
@@ -279,7 +271,7 @@ void FileTable::SyncFile(int number) {
   if (failure != 0) RaiseSyncFailure(failure, PathOf(entry));
 }
 
-void FileTable::SetBeforeWait(std::function<void()> hook) { impl_->before_wait = std::move(hook); }
+void FileTable::SetFlush(std::function<void()> hook) { impl_->flush = std::move(hook); }
 
 void FileTable::SetKeepAnswering(std::function<void()> hook) {
   impl_->keep_answering = std::move(hook);

@@ -34,6 +34,12 @@ class FileTable {
   // `record_length`: 1-32767, or -1 for the default (128 for record access).
   void OpenFile(std::string_view name, int number, int record_length, FileMode mode);
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
+  // Records that follow one another in one file are gathered and leave in
+  // batches of about 64 KiB (record_batch.h). A batch is written whole before
+  // anything else is done with the files: a read, a length, a sync, a lock's
+  // release, a close, a wait (the flush hook), or a write elsewhere. A refusal
+  // of the file raises here; a failure of the host's write raises where the
+  // batch is written.
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   bool IsRegularFile(int number);
@@ -51,14 +57,23 @@ class FileTable {
   void ReadLine(int number, std::string& target);
   bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.
-  // What was written to a file and not yet synced is synced before it closes.
-  // Once all are closed, a sync that failed raises its error (57, 61, ...),
-  // and so does one that failed in an earlier CloseFileOnError.
+  // Records gathered for a file and not yet written are written, as far as
+  // the host takes them, and what was written and not yet synced is synced
+  // before it closes. Once all are closed, a sync that failed raises its error
+  // (57, 61, ...), and so does one that failed in an earlier CloseFileOnError.
   void CloseFiles(std::initializer_list<int> numbers = {});
   // Closes open file `number` as CloseFiles does, but raises nothing, for a
   // caller that an error is already passing through: a sync that fails is
   // held, and the next CloseFiles raises it.
   void CloseFileOnError(int number);
+
+  // Writes the records gathered so far now. A host failure raises what one
+  // write per record would have raised, for the record it would have raised
+  // it for, and leaves the same bytes in the file.
+  void WriteBatch();
+  // The same as far as the host takes it, raising nothing: for the last
+  // moments of a process that dies by a signal, with no one left to tell.
+  void WriteBatchUnreported();
 
   // Makes what was written to open file `number` durable (fdatasync): it
   // survives a crash of the machine. Nothing written since the last sync, no
@@ -69,7 +84,7 @@ class FileTable {
   // Locks the whole of open file `number` against other programs that lock
   // it too, until it is unlocked or closed: for writing when it is open for
   // writing (file_lock.h). Waits up to `patience` for another holder, as a
-  // stalled read waits (the hook below runs, and the lock wait observer is
+  // stalled read waits (the flush hook runs, and the lock wait observer is
   // told); then raises error::kPermissionDenied. A file whose name has come to
   // name another file since it was opened is opened again by that name, and
   // locked.
@@ -91,8 +106,8 @@ class FileTable {
 
   // Runs before a text read that would have to wait for its data (a pipe, a
   // device), and every tenth of a second while it waits, so the screen can be
-  // kept up to date while the program stalls.
-  void SetBeforeWait(std::function<void()> hook);
+  // kept up to date while the program stalls. The batch is written before it.
+  void SetFlush(std::function<void()> hook);
 
   // Runs at every refill of a text read, whether or not it waits, so signals
   // are answered even while the data never ends a line. It must be cheap: a

@@ -29,8 +29,24 @@ bool HasByteBelow27(std::uint64_t word) {
   return ((word - kOnes * 27) & ~word & kHighBits) != 0;
 }
 
+// Whether any of the `Words` words from `bytes` holds a byte below 27: one
+// test for them all, so the words are looked at side by side.
+template <std::size_t Words>
+bool BlockHasByteBelow27(const std::uint8_t* bytes) {
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < Words; ++k) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + 8 * k, 8);
+    any |= (word - 0x0101010101010101u * 27) & ~word;
+  }
+  return (any & 0x8080808080808080u) != 0;
+}
+
 std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::size_t kBlockWords = 4;
   std::size_t i = 0;
+  while (i + 8 * kBlockWords <= count && !BlockHasByteBelow27<kBlockWords>(bytes + i))
+    i += 8 * kBlockWords;
   for (;;) {
     for (std::uint64_t word; i + 8 <= count; i += 8) {
       std::memcpy(&word, bytes + i, 8);

@@ -79,6 +79,19 @@ void ShowErrorLine(Process& process, const TrapState& trap) {
   HandOff(process, kMainProgram);
 }
 
+// The records gathered before the error go to their file before the trap
+// shows it, as one write per record would have had them there. Their write
+// came first in the run's order, so when it fails, its error is the one the
+// trap shows.
+RunError AfterGatheredRecords(Process& process, const RunError& error) {
+  try {
+    process.files.WriteBatch();
+  } catch (const RunError& earlier) {
+    return earlier;
+  }
+  return error;
+}
+
 // The ends of what no trap takes. An end's own close of the files can raise
 // as well, a sync that failed there: the caller ends the process for it.
 [[noreturn]] void EndUntrapped(Process& process, const std::function<void()>& trapped) {
@@ -108,7 +121,8 @@ void RunUnderErrorTrap(Process& process, const std::function<void()>& run) {
         run();
         run_ended = true;
         HandOff(process, kMainProgram);
-      } catch (const RunError& error) {
+      } catch (const RunError& raised) {
+        const RunError error = AfterGatheredRecords(process, raised);
         trap.error_number = static_cast<std::int16_t>(error.number());
         trap.diagnostic = DiagnosticLine(error);
         if (error.number() == error::kFileNotFound && !run_ended)

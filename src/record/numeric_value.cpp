@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "errors/run_error.h"
@@ -192,9 +193,25 @@ double ReadDecimal(std::string_view text, std::size_t& at, NumberForm& form) {
   return form.negative ? -value : value;
 }
 
+// Digits and spaces alone, as a race number's two columns hold: blanks between
+// digits are skipped and no suffix can follow, so the number is the digits.
+// Taken up to as many digits as a double holds exactly.
+std::optional<double> DigitsAndSpaces(std::string_view text) {
+  if (text.size() > 15) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (IsDigit(c))
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    else if (c != ' ')
+      return std::nullopt;
+  }
+  return static_cast<double>(value);
+}
+
 }  // namespace
 
 double NumericValue(std::string_view text) {
+  if (const std::optional<double> plain = DigitsAndSpaces(text)) return *plain;
   std::size_t at = 0;
   SkipBlanks(text, at);
   NumberForm form;
@@ -205,6 +222,11 @@ double NumericValue(std::string_view text) {
 }
 
 std::int16_t RoundToInt16(double value) {
+  // Most values are whole already, and in range.
+  if (value >= -32768.0 && value <= 32767.0) {
+    const auto whole = static_cast<std::int16_t>(value);
+    if (whole == value) return whole;
+  }
   if (std::isnan(value)) return 0;
   const double below = std::floor(value);
   const double fraction = value - below;

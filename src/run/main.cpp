@@ -39,10 +39,14 @@ int main(int /*argc*/, char** argv, char** envp) {
   auto device = OpenTerminalDevice(&SignalEnd);
   Console console(*device);
   FileTable files;
-  files.SetBeforeWait([&] { device->Flush(console); });
+  files.SetFlush([&] { device->Flush(console); });
   files.SetKeepAnswering([&] { device->KeepAnswering(console); });
   LockWaitView lock_wait(console, *device);
   files.SetLockWaitObserver(&lock_wait);
+  // The records of every progress line the screen shows are in the file, and
+  // those converted when a signal ends the run are written before it dies.
+  device->SetBeforeRefresh([&] { files.WriteBatch(); });
+  device->SetBeforeSignalEnd([&] { files.WriteBatchUnreported(); });
   Process process{console, *device, files, argv, envp};
   RunUnderErrorTrap(process, [&] { RunSequence(console, files, process.created_config); });
 }

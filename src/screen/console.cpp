@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kPendingWrap = kColumns + 1;
 
+// No control code among the bytes: each is stored as it is.
+bool AllGlyphs(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<std::uint8_t>(c) >= 32; });
+}
+
 bool InRange(Console::Arg value, int low, int high) {
   return !value || (*value >= low && *value <= high);
 }
@@ -137,6 +143,15 @@ void Console::AwaitKey() { device_.AwaitKey(*this); }
 void Console::Write(std::string_view text) {
   const auto free = static_cast<std::size_t>(kPendingWrap - column_);
   if (text.size() > free && column_ != 1) LineEnd();
+  // Glyphs alone that fit the rest of the row, as the progress line's pieces
+  // do a million times a run, go into the cells in one pass.
+  if (text.size() <= static_cast<std::size_t>(kPendingWrap - column_) && AllGlyphs(text)) {
+    const std::uint8_t colours = attribute();
+    Cell* cell = &cells_[Index(row_, column_)];
+    for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), colours};
+    column_ += static_cast<int>(text.size());
+    return;
+  }
   for (const char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 

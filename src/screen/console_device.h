@@ -3,6 +3,7 @@
 // cells, a bell, and a keyboard queue. The terminal backend implements it; tests
 // use a scripted one.
 
+#include <functional>
 #include <optional>
 
 #include "screen/key.h"
@@ -70,6 +71,15 @@ class ConsoleDevice {
 
   // True when there is a terminal to draw on.
   virtual bool has_display() const = 0;
+
+  // Runs before each refresh that may show the console anew, so that what
+  // the screen tells is done by the time it is seen. What it raises leaves the
+  // screen as it was. A device that draws nothing never runs it.
+  virtual void SetBeforeRefresh(const std::function<void()>& /*hook*/) {}
+
+  // Runs before the process dies by a signal that ends it, for work that must
+  // not be lost with the process. It must not raise.
+  virtual void SetBeforeSignalEnd(const std::function<void()>& /*hook*/) {}
 };
 
 }  // namespace setupcnv

@@ -118,6 +118,7 @@ class CrashStateTest : public ::testing::Test {
     // The host's own spelling of the directory, as strace names descriptors.
     run.file.path = std::filesystem::canonical(workspace.path()).string() + "/racesetu.fil";
     run.file.initial = scenario.racesetu;
+    run.file.record_length = kRecordLength;
     run.final_bytes = workspace.Read("racesetu.fil");
     const std::string initial = scenario.racesetu.value_or("");
     const std::size_t old_whole = initial.size() / kRecordLength * kRecordLength;

@@ -1,6 +1,7 @@
 #include "crash/crash_states.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 
@@ -66,6 +67,10 @@ class Explorer {
       const auto offset = static_cast<std::size_t>(write.offset);
       for (std::size_t boundary = (offset / kBlock + 1) * kBlock;
            boundary < offset + write.bytes.size(); boundary += kBlock)
+        tears.insert(boundary - offset);
+      const std::size_t record = file_.record_length;
+      for (std::size_t boundary = record == 0 ? SIZE_MAX : (offset / record + 1) * record;
+           boundary < offset + write.bytes.size(); boundary += record)
         tears.insert(boundary - offset);
       for (std::size_t tear : tears) {
         if (tear == 0 || tear >= write.bytes.size()) continue;

@@ -29,6 +29,9 @@ struct CrashState {
 struct TracedFile {
   std::string path;                    // as the trace names it
   std::optional<std::string> initial;  // before the run; nullopt: not there
+  // Of records this long (0: not known): a write that carries many of them
+  // may also be cut after any one, as well as inside.
+  std::size_t record_length = 0;
 };
 
 std::vector<CrashState> CrashStates(const std::vector<FileEvent>& events, const TracedFile& file,

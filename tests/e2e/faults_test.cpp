@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -517,9 +518,11 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   pid_t program = ProgramIn(workspace_);
   ASSERT_NE(program, 0);
   tmux.SendKeys({"Enter"});
-  // Late enough for the progress line to have been shown a few times.
+  // Once the screen has shown a progress line: the records leave in batches,
+  // and only what the screen has shown is sure to be in the file.
   ASSERT_TRUE(
-      WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), 20000 * kRecordLength));
+      TmuxSession::WaitFor([&] { return tmux.Row(10).find(" Race# ") != std::string::npos; }, 30s))
+      << Dump(tmux);
   ASSERT_EQ(kill(program, SIGKILL), 0);
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-killed"); }));
   EXPECT_EQ(workspace_.Read("first-status"), "137\n");
@@ -527,7 +530,7 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   std::string killed = Records();
   ASSERT_LT(killed.size(), kLines * kRecordLength) << "the conversion ended before the kill";
   int whole = static_cast<int>(killed.size() / kRecordLength);
-  // One write per record: at most the record being written when the signal came is cut.
+  // Whole records: at most the one being written when the signal came is cut.
   EXPECT_TRUE(SameBytes(killed, ExpectedRecords(1, whole + 1).substr(0, killed.size())));
   // A line shown on the progress line had every line before it written.
   std::smatch shown;
@@ -550,6 +553,66 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-after"); }));
   EXPECT_EQ(workspace_.Read("stty-after"), workspace_.Read("stty-killed"));
 }
+
+// A signal at a random point of a conversion. The records leave in batches, so
+// the file holds whole records in order and, where SIGKILL cut a write short,
+// one torn tail; SIGTERM lets the run write what it has converted, whole,
+// before it dies by the signal. Either way every line before the one whose
+// progress the screen showed last has its record in the file.
+class KilledAtRandomTest : public FaultsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledAtRandomTest, LeavesWholeRecordsOfAtLeastTheLinesTheScreenShowed) {
+  constexpr int kLines = 200000;
+  constexpr int kTrials = 4;
+  const int signal = GetParam();
+  workspace_.Write("SETUP.TXT", SetupText(1, kLines));
+  const std::string expected = ExpectedRecords(1, kLines);
+  const std::string records_path = workspace_.HostPath(DataFile("racesetu.fil"));
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> point(0, kLines * 3LL / 4 * kRecordLength);
+  for (int trial = 0; trial < kTrials; ++trial) {
+    std::remove(records_path.c_str());
+    const long long kill_at = point(random);
+    SCOPED_TRACE("killed once the file reached " + std::to_string(kill_at) + " bytes");
+    // The braces keep the shell's own word on the signal off the progress line.
+    auto tmux = Start("{ " + SetupcnvCommand() + "; } 2>/dev/null");
+    WaitForPrompt(*tmux);
+    const pid_t program = tmux->ProgramPid();
+    ASSERT_NE(program, 0);
+    tmux->SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForFileSize(records_path, kill_at)) << Dump(*tmux);
+    // The conversion may have ended by the time the signal is sent.
+    const bool signalled = tmux->SignalProgram(signal);
+    const std::optional<int> status = tmux->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << Dump(*tmux);
+    const std::string records = Records();
+    if (!signalled || *status == kStandInExitCode) {
+      EXPECT_EQ(*status, kStandInExitCode);
+      EXPECT_TRUE(SameBytes(records, expected)) << "the conversion ended before the signal";
+      continue;
+    }
+    EXPECT_EQ(*status, 128 + signal);
+    const std::size_t whole = records.size() / kRecordLength;
+    EXPECT_TRUE(SameBytes(records, expected.substr(0, records.size())));
+    if (signal != SIGKILL) {
+      EXPECT_EQ(records.size() % kRecordLength, 0u) << "a handled signal tears no record";
+    }
+    std::smatch shown;
+    const std::string progress = tmux->Row(10);
+    // A handled signal shows the last line converted as it ends the run,
+    // unless the terminal has fallen behind; a SIGKILL shows what it shows.
+    if (std::regex_search(progress, shown, std::regex("L(\\d{7}) Race#"))) {
+      EXPECT_GE(whole + 1, std::stoul(shown[1])) << progress;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KilledAtRandomTest, ::testing::Values(SIGKILL, SIGTERM),
+                         [](const auto& info) {
+                           return info.param == SIGKILL ? "Sigkill" : "Sigterm";
+                         });
 
 }  // namespace
 }  // namespace setupcnv::testing

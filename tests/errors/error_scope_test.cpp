@@ -60,6 +60,24 @@ TEST(ErrorScopeTest, AScopeClosesWhenLeftNormallyOrByTheError) {
   EXPECT_EQ(WhereRaised([] { RaiseError(error::kFileNotFound); }), "outer");
 }
 
+// Records gathered while earlier lines were read are written while a later
+// line is read: their write's failure must not be told as that line's.
+TEST(ErrorScopeTest, UnscopedErrorsHideTheScopesOutsideThemUntilTheyClose) {
+  ErrorScope line([] { return std::string("SETUP.TXT:9"); });
+  EXPECT_EQ(WhereRaised([] {
+              UnscopedErrors unscoped;
+              RaiseError(error::kDiskFull, {"racesetu.fil", ""});
+            }),
+            "racesetu.fil");
+  EXPECT_EQ(WhereRaised([] {
+              UnscopedErrors unscoped;
+              ErrorScope inner([] { return std::string("inner"); });
+              RaiseError(error::kDiskFull);
+            }),
+            "inner");
+  EXPECT_EQ(WhereRaised([] { RaiseError(error::kDiskFull); }), "SETUP.TXT:9");
+}
+
 TEST(ErrorScopeTest, DescribesOnlyWhenRaisedAndAsThingsStandThen) {
   int descriptions = 0;
   int line_number = 1;

@@ -73,8 +73,18 @@ std::string Calls(const ScratchDirectory& dir, FileEffects effects) {
        [&] { files.OpenFile(dir.DosPath("racesetu.fil"), 3, 253, FileMode::kRecordAccess); }},
       {"lock", [&] { files.LockFile(3, std::chrono::milliseconds(100)); }},
       {"length", [&] { files.FileLength(3); }},
-      {"write 1", [&] { files.WriteRecord(3, 1, record.data(), kRecordLength); }},
-      {"write 2", [&] { files.WriteRecord(3, 2, record.data(), kRecordLength); }},
+      // Each record is sent at once, so a real write fails at its own step, as the
+      // held-back one does, and not where the gathered records are written later.
+      {"write 1",
+       [&] {
+         files.WriteRecord(3, 1, record.data(), kRecordLength);
+         files.WriteBatch();
+       }},
+      {"write 2",
+       [&] {
+         files.WriteRecord(3, 2, record.data(), kRecordLength);
+         files.WriteBatch();
+       }},
       {"sync", [&] { files.SyncFile(3); }},
       {"text open",
        [&] { files.OpenFile(dir.DosPath("RACESETU.FIL"), 4, -1, FileMode::kTextInput); }},

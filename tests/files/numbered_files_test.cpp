@@ -88,8 +88,63 @@ TEST_F(FileTableTest, WritingRecordsGrowsTheFileOnlyToTheirEnd) {
   EXPECT_EQ(files_.FileLength(3), 759);
   Write(3, 4, std::string(253, '4'));
   Write(3, 1, std::string(253, '1'));  // inside: overwrites, keeps the length
+  files_.WriteBatch();
   EXPECT_EQ(dir_.Read("racesetu.fil"), std::string(253, '1') + old.substr(253, 253) +
                                            std::string(253, '3') + std::string(253, '4'));
+}
+
+// Records gather in a batch, and everything that may let another program see
+// the file, or that depends on what it holds, has the batch written first.
+TEST_F(FileTableTest, GatheredRecordsAreInTheFileBeforeAnythingElseIsDoneWithIt) {
+  struct Case {
+    const char* name;
+    std::function<void(FileTable&)> then;
+  };
+  const Case cases[] = {
+      {"WriteBatch", [](FileTable& f) { f.WriteBatch(); }},
+      {"SyncFile", [](FileTable& f) { f.SyncFile(3); }},
+      {"UnlockFile", [](FileTable& f) { f.UnlockFile(3); }},
+      {"FileLength", [](FileTable& f) { f.FileLength(3); }},
+      {"ReadRecord elsewhere",
+       [](FileTable& f) {
+         std::uint8_t area[2];
+         f.ReadRecord(1, 1, area, 2);
+       }},
+      {"WriteRecord elsewhere",
+       [](FileTable& f) { f.WriteRecord(1, 1, reinterpret_cast<const std::uint8_t*>("xx"), 2); }},
+      {"CloseFiles", [](FileTable& f) { f.CloseFiles({3}); }},
+      {"WriteBatchUnreported", [](FileTable& f) { f.WriteBatchUnreported(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    FileTable files;
+    files.OpenFile(dir.DosPath("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
+    files.OpenFile(dir.DosPath("raceline.fil"), 1, 2, FileMode::kRecordAccess);
+    std::string records;
+    for (int n = 1; n <= 3; ++n) {
+      const std::string record(253, static_cast<char>('0' + n));
+      files.WriteRecord(3, n, reinterpret_cast<const std::uint8_t*>(record.data()), 253);
+      records += record;
+    }
+    c.then(files);
+    EXPECT_EQ(dir.Read("racesetu.fil"), records);
+  }
+}
+
+// A record that does not follow the gathered ones at once has them written
+// first, so a later write of the same place wins as it would one by one.
+TEST_F(FileTableTest, WritesReachTheFileInTheOrderTheyWereMade) {
+  files_.OpenFile(Name("f.fil"), 1, 4, FileMode::kRecordAccess);
+  files_.OpenFile(Name("F.FIL"), 2, 4, FileMode::kRecordAccess);
+  Write(1, 1, "aaaa");
+  Write(1, 2, "bbbb");
+  Write(2, 2, "BBBB");  // the same file under another number
+  Write(1, 1, "AAAA");
+  Write(1, 3, "cc");  // short: the next record does not follow it
+  Write(1, 4, "dddd");
+  files_.WriteBatch();
+  EXPECT_EQ(dir_.Read("f.fil"), std::string("AAAABBBBcc\0\0dddd", 16));
 }
 
 TEST_F(FileTableTest, LengthsAndOffsetsPastFourGiBAreTakenInFull) {
@@ -117,7 +172,7 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   int other = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_TRUE(LockElsewhere(other, F_WRLCK));
   int waits = 0;
-  files_.SetBeforeWait([&] { ++waits; });
+  files_.SetFlush([&] { ++waits; });
   files_.OpenFile(Name("racesetu.fil"), 3, 253, FileMode::kRecordAccess);
   EXPECT_EQ(RaisedError([&] { files_.LockFile(3, std::chrono::milliseconds(300)); }),
             error::kPermissionDenied);
@@ -167,6 +222,7 @@ TEST_F(FileTableTest, APartialOrShortTransferLeavesNoPositionToTrust) {
   EXPECT_EQ(Text(Read(2, 1, 2)), "ab");
   EXPECT_EQ(Text(Read(2, 2, 4)), std::string("e\0\0\0", 4));
   Write(2, 3, "WXYZ");
+  files_.WriteBatch();
   EXPECT_EQ(dir_.Read("names.idx"), std::string("abcde\0\0\0WXYZ", 12));
 }
 
@@ -207,7 +263,7 @@ TEST_F(FileTableTest, TextReadsCallTheStallHookOnlyWhenTheyWait) {
   files_.SetKeepAnswering([&] { ++keeps; });
   int writer = -1;
   std::string next_line = "two\r\n";
-  files_.SetBeforeWait([&] {
+  files_.SetFlush([&] {
     ++waits;
     // Each stall is ended by what the read waits for: the next line, then the end.
     if (!next_line.empty()) {
@@ -352,25 +408,35 @@ TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
   files_.OpenFile(Name("f.fil"), 1, 2, FileMode::kRecordAccess);
 }
 
-// What a write past the file-size limit does is what a full disk does.
+// What a write past the file-size limit does is what a full disk does. The
+// records leave in batches, and wherever the limit falls, in the first batch
+// or a later one, on a record's first byte or inside it, the file keeps the
+// bytes that one write per record would have left, the error is a full disk,
+// and the file is closed.
 class DiskFullTest : public ::testing::TestWithParam<rlim_t> {};
 
 TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
+  constexpr int kRecords = 1200;
   ScratchDirectory dir;
   const rlim_t limit = GetParam();
   const std::string name = dir.DosPath("racesetu.fil");
+  std::string all;
+  for (int n = 0; n < kRecords; ++n) {
+    std::string record(253, static_cast<char>('A' + n % 26));
+    record.replace(0, 4, std::to_string(1000 + n));
+    all += record;
+  }
   std::string report = InChild([&]() -> std::string {
     signal(SIGXFSZ, SIG_IGN);
     rlimit size{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0) return "no limit";
     FileTable files;
     files.OpenFile(name, 3, 253, FileMode::kRecordAccess);
-    const std::vector<std::uint8_t> records[] = {std::vector<std::uint8_t>(253, '1'),
-                                                 std::vector<std::uint8_t>(253, '2'),
-                                                 std::vector<std::uint8_t>(253, '3')};
-    files.WriteRecord(3, 1, records[0].data(), 253);
-    files.WriteRecord(3, 2, records[1].data(), 253);
-    int raised = RaisedError([&] { files.WriteRecord(3, 3, records[2].data(), 253); });
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
+    int raised = 0;
+    for (int n = 0; n < kRecords && raised == 0; ++n)
+      raised = RaisedError([&] { files.WriteRecord(3, n + 1, bytes + n * 253, 253); });
+    if (raised == 0) raised = RaisedError([&] { files.WriteBatch(); });
     if (raised != error::kDiskFull) return "raised " + std::to_string(raised);
     if (RaisedError([&] { files.FileLength(3); }) != error::kBadFileNameOrNumber)
       return "still open";
@@ -378,11 +444,12 @@ TEST_P(DiskFullTest, AShortWriteClosesTheFileAndRaisesDiskFull) {
     return "";
   });
   EXPECT_EQ(report, "");
-  EXPECT_EQ(dir.Read("racesetu.fil"),
-            std::string(253, '1') + std::string(253, '2') + std::string(limit - 506, '3'));
+  EXPECT_TRUE(dir.Read("racesetu.fil") == all.substr(0, limit));
 }
 
-INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest, ::testing::Values(600, 506),
+// 259 records fill a batch: 65527 bytes.
+INSTANTIATE_TEST_SUITE_P(PartialOrNone, DiskFullTest,
+                         ::testing::Values(600, 506, 65527, 65527 + 100, 4 * 65527 + 253 * 7),
                          [](const auto& info) { return "LimitAt" + std::to_string(info.param); });
 
 TEST(FileTableLimitsTest, NoFileHandleLeftIsTooManyFiles) {

@@ -1,80 +1,20 @@
 #include "screen/terminal/terminal_device.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "errors/output_encoding.h"
-#include "screen/console.h"
-#include "screen/terminal/key_reader.h"
-#include "screen/terminal/renderer.h"
-#include "screen/terminal/terminal_capabilities.h"
+#include "screen/terminal/terminal_device_impl.h"
 #include "screen/terminal/terminal_signals.h"
-#include "screen/terminal/tty.h"
 
 namespace setupcnv {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kRefreshInterval = std::chrono::microseconds(16'667);  // about 60 a second
-// The conversion changes the screen millions of times a second, and reading the
-// clock costs more than most of those changes: it is read at the first change
-// after a refresh and then at every so many changes.
-constexpr int kChangesPerClockRead = 8;
-
-class TerminalDevice final : public ConsoleDevice {
- public:
-  explicit TerminalDevice(EndForSignal end_for_signal);
-  ~TerminalDevice() override;
-
-  void Bell() override;
-  void ScreenChanged(const Console& console) override;
-  void Flush(const Console& console) override;
-  void KeepAnswering(const Console& console) override;
-  Key WaitKey(const Console& console, CursorShape shape) override;
-  std::optional<Key> TakeKey(const Console& console) override;
-  void AwaitKey(const Console& console) override;
-  std::optional<Key> PeekKey(const Console& console) override;
-  void DiscardKeys() override;
-  void Release(ReleaseMode mode) override;
-  bool has_display() const override { return renderer_.has_value(); }
-
- private:
-  CursorState ConsoleCursor() const;
-  void Refresh();
-  void MarkChanged();
-  void RefreshIfDue();
-  void TakeOverTerminal();
-  void HandleSignals();
-  void Stop();
-  bool ReadKeys(bool block);
-  void CatchUp();
-  void GiveBack(ReleaseMode mode, bool wait);
-  [[noreturn]] void EndBySignal(int signal);
-
-  EndForSignal end_for_signal_;
-  std::unique_ptr<Tty> tty_;  // the terminal: display, keys, or both
-  bool display_ = false;
-  bool utf8_ = false;
-  int wake_fd_ = -1;
-  TerminalCapabilities caps_;
-  std::optional<Renderer> renderer_;
-  std::optional<KeyReader> keys_;
-  const Console* console_ = nullptr;
-  std::optional<CursorState> waiting_cursor_;  // the cursor WaitKey shows
-  bool bell_ = false;
-  bool changed_ = false;          // the console holds something the terminal does not show
-  Clock::time_point changed_at_;  // when that began
-  int changes_unclocked_ = 0;
-  bool released_ = false;
-};
 
 TerminalDevice* live_device = nullptr;
 std::terminate_handler previous_terminate = nullptr;
@@ -88,6 +28,8 @@ void ReleaseLiveDevice() {
   if (previous_terminate != nullptr) previous_terminate();
   std::abort();
 }
+
+}  // namespace
 
 TerminalDevice::TerminalDevice(EndForSignal end_for_signal) : end_for_signal_(end_for_signal) {
   wake_fd_ = InstallSignalHandlers();
@@ -148,23 +90,27 @@ CursorState TerminalDevice::ConsoleCursor() const {
 // A terminal that has not taken the last refresh whole yet gets no new one:
 // the next, once it has, shows the console as it is then, with whatever
 // changed in between in one diff.
+//
+// What the screen is about to show is vouched for first (the records of the
+// progress lines shown are in the file): the hook runs before the drawing,
+// and what it raises leaves the screen as it was. The give-back draws on the
+// account of what was vouched for before.
 void TerminalDevice::Refresh() {
   if (!display_ || released_ || console_ == nullptr) {
-    changed_ = false;
+    pacer_.Shown();
     return;
   }
   if (!tty_->SendPending()) {
     display_ = false;
-    changed_ = false;
+    pacer_.Shown();
     return;
   }
   if (tty_->output_pending()) {
-    changed_ = true;  // looked at again a refresh interval from now
-    changed_at_ = Clock::now();
-    changes_unclocked_ = 0;
+    pacer_.Deferred();
     return;
   }
-  changed_ = false;
+  if (before_refresh_ && !giving_back_) before_refresh_();
+  pacer_.Shown();
   TerminalSize size = tty_->Size();
   int rows = size.rows > 0 ? size.rows : caps_.terminfo_lines > 0 ? caps_.terminfo_lines : kRows;
   int columns = size.columns > 0          ? size.columns
@@ -176,22 +122,12 @@ void TerminalDevice::Refresh() {
   if (!bytes.empty() && !tty_->Write(bytes)) display_ = false;
 }
 
-// A change is shown once it has waited a refresh interval, so a burst of
-// changes (the whole first screen, or many progress lines) goes out as one
-// refresh, and a stream of them at most about 60 times a second.
 void TerminalDevice::MarkChanged() {
-  if (!changed_) {
-    changed_ = true;
-    changed_at_ = Clock::now();
-    changes_unclocked_ = 0;
-  } else if (++changes_unclocked_ >= kChangesPerClockRead) {
-    changes_unclocked_ = 0;
-    RefreshIfDue();
-  }
+  if (pacer_.Changed()) Refresh();
 }
 
 void TerminalDevice::RefreshIfDue() {
-  if (changed_ && Clock::now() - changed_at_ >= kRefreshInterval) Refresh();
+  if (pacer_.Due()) Refresh();
 }
 
 void TerminalDevice::Bell() {
@@ -209,63 +145,13 @@ void TerminalDevice::ScreenChanged(const Console& console) {
 void TerminalDevice::Flush(const Console& console) {
   console_ = &console;
   if (SignalsPending()) HandleSignals();
-  if (display_ && changed_) Refresh();
+  if (display_ && pacer_.held()) Refresh();
 }
 
 void TerminalDevice::KeepAnswering(const Console& console) {
   console_ = &console;
   if (SignalsPending()) HandleSignals();
   if (display_) RefreshIfDue();
-}
-
-Key TerminalDevice::WaitKey(const Console& console, CursorShape shape) {
-  console_ = &console;
-  waiting_cursor_ = CursorState{console.cursor_row(), console.cursor_column(), true, shape};
-  HandleSignals();
-  Refresh();
-  while (!keys_->has_key()) {
-    if (keys_->exhausted()) {
-      waiting_cursor_.reset();
-      return Key::Char(13);  // input that has run out ends the line
-    }
-    ReadKeys(true);
-  }
-  waiting_cursor_.reset();
-  return *keys_->Take();
-}
-
-std::optional<Key> TerminalDevice::TakeKey(const Console& console) {
-  console_ = &console;
-  HandleSignals();
-  if (display_) RefreshIfDue();
-  while (!keys_->has_key() && ReadKeys(false)) {
-  }
-  if (keys_->has_key()) return keys_->Take();
-  if (keys_->exhausted()) throw KeysExhausted{};
-  return std::nullopt;
-}
-
-void TerminalDevice::AwaitKey(const Console& console) {
-  console_ = &console;
-  HandleSignals();
-  Refresh();
-  while (!keys_->has_key()) {
-    if (keys_->exhausted()) throw KeysExhausted{};
-    ReadKeys(true);
-  }
-}
-
-std::optional<Key> TerminalDevice::PeekKey(const Console& console) {
-  console_ = &console;
-  HandleSignals();
-  while (!keys_->has_key() && ReadKeys(false)) {
-  }
-  return keys_->Peek();
-}
-
-void TerminalDevice::DiscardKeys() {
-  if (!keys_->redirected()) HandleSignals();
-  if (!keys_->Discard()) EndBySignal(SIGHUP);  // the terminal has gone: as if it had hung up
 }
 
 void TerminalDevice::Release(ReleaseMode mode) { GiveBack(mode, true); }
@@ -275,11 +161,12 @@ void TerminalDevice::Release(ReleaseMode mode) { GiveBack(mode, true); }
 // process comes first; without, it is given back at once.
 void TerminalDevice::GiveBack(ReleaseMode mode, bool wait) {
   if (released_) return;
+  giving_back_ = true;
   if (display_ && console_ != nullptr && tty_->taken_over()) {
     waiting_cursor_ = CursorState{console_->cursor_row(), console_->cursor_column(), true,
                                   CursorShape::kUnderline};
     Refresh();
-    while (wait && changed_ && display_ && tty_->AwaitOutput()) Refresh();
+    while (wait && pacer_.held() && display_ && tty_->AwaitOutput()) Refresh();
     waiting_cursor_.reset();
   }
   if (tty_) {
@@ -296,6 +183,7 @@ void TerminalDevice::GiveBack(ReleaseMode mode, bool wait) {
 }
 
 void TerminalDevice::EndBySignal(int signal) {
+  if (before_signal_end_ && !giving_back_) before_signal_end_();
   GiveBack(ReleaseMode::kExit, false);  // the signal's own default action is back
   end_for_signal_(signal);
   std::abort();  // an EndForSignal never returns
@@ -322,40 +210,6 @@ void TerminalDevice::Stop() {
   if (TerminateSignalPending()) EndBySignal(TakePendingSignals().terminate);
   StopProcess();
 }
-
-// Waits (when `block`) until input or a signal arrives, then reads one byte.
-// True when it read one. Output held back goes on to the terminal meanwhile,
-// as it takes it.
-bool TerminalDevice::ReadKeys(bool block) {
-  if (keys_->ExpireIfDue()) return false;
-  const bool behind = display_ && tty_->output_pending();
-  pollfd fds[3] = {{keys_->fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {-1, POLLOUT, 0}};
-  if (behind) fds[2].fd = tty_->fd();
-  int ready = poll(fds, 3, block ? keys_->WaitLimit() : 0);
-  if (ready < 0) return false;  // a signal: the caller's loop deals with it
-  if (fds[1].revents & POLLIN) HandleSignals();
-  if (fds[2].revents != 0) CatchUp();
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-    KeyReader::Read read = keys_->ReadByte();
-    if (read == KeyReader::Read::kGone) EndBySignal(SIGHUP);  // as if it had hung up
-    return read == KeyReader::Read::kByte;
-  }
-  if (ready == 0 && block) keys_->Expire();
-  return false;
-}
-
-// The terminal takes output again: the rest of the last refresh, then the
-// console as it is now.
-void TerminalDevice::CatchUp() {
-  if (!display_ || released_) return;
-  if (!tty_->SendPending()) {
-    display_ = false;
-  } else if (!tty_->output_pending() && changed_) {
-    Refresh();
-  }
-}
-
-}  // namespace
 
 std::unique_ptr<ConsoleDevice> OpenTerminalDevice(EndForSignal end_for_signal) {
   return std::make_unique<TerminalDevice>(end_for_signal);
