@@ -583,8 +583,10 @@ TEST_P(KilledAtRandomTest, LeavesWholeRecordsOfAtLeastTheLinesTheScreenShowed) {
     ASSERT_NE(program, 0);
     tmux->SendKeys({"Enter"});
     ASSERT_TRUE(WaitForFileSize(records_path, kill_at)) << Dump(*tmux);
-    // The conversion may have ended by the time the signal is sent.
-    const bool signalled = tmux->SignalProgram(signal);
+    // The conversion may have ended by the time the signal is sent: the signal
+    // then goes to the main program the run became (the same process), never
+    // to whatever the shell runs after it.
+    const bool signalled = kill(program, signal) == 0;
     const std::optional<int> status = tmux->WaitForExit();
     ASSERT_TRUE(status.has_value()) << Dump(*tmux);
     const std::string records = Records();

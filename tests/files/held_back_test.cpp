@@ -20,7 +20,6 @@
 
 #include "errors/run_error.h"
 #include "files/numbered_files.h"
-#include "support/raised_error.h"
 #include "support/scratch_directory.h"
 #include "support/unprivileged_user.h"
 
@@ -30,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BecomeUnprivileged;
 using testing::InChild;
-using testing::RaisedError;
 using testing::ScratchDirectory;
 
 constexpr int kRecordLength = 253;
