@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "e2e/headless_run.h"
 #include "e2e/workspace.h"
 #include "support/shims/sync_faults.h"
+#include "support/strace.h"
 
 namespace setupcnv::testing {
 namespace {
@@ -28,16 +27,6 @@ constexpr CrashModel kModels[] = {CrashModel::kOrderedPrefix, CrashModel::kBlock
 
 const char* ModelName(CrashModel model) {
   return model == CrashModel::kOrderedPrefix ? "ordered prefixes" : "block subsets";
-}
-
-std::optional<std::string> FindStrace() {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    const std::string candidate = directory + "/strace";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
 }
 
 // `count` setup lines, each its own first name, so that records out of order show.

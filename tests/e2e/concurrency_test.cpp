@@ -1,9 +1,7 @@
 // Runs into the same racesetu.fil at once: each appends its records as one
 // block or, having waited too long for the file, none at all.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,42 +14,11 @@
 #include "e2e/headless_run.h"
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/held_lock.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
-
-// Line `line` of run `run` names itself in its first name: "R3 L000017".
-std::string LineName(int run, int line) {
-  char name[16];
-  std::snprintf(name, sizeof name, "R%d L%06d", run, line);
-  return name;
-}
-
-// An OFD write lock on the whole of `path`, as another run holds it.
-class HeldLock {
- public:
-  // Close-on-exec, or the program under test would inherit the lock itself.
-  explicit HeldLock(const std::string& path)
-      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    locked_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  bool locked() const { return locked_; }
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
 
 class ConcurrencyTest : public WorkspaceTest {
  protected:
@@ -151,7 +118,7 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     workspace_.Write("racesetu.fil", std::string(kRecordLength, 'E'));
-    HeldLock lock(workspace_.HostPath("racesetu.fil"));
+    HeldLock lock(workspace_.HostPath("racesetu.fil"), LockOwner::kDescription);
     ASSERT_TRUE(lock.locked());
     auto started = std::chrono::steady_clock::now();
     HeadlessRun run(workspace_.path(), Keys("\nx"));
@@ -185,7 +152,7 @@ TEST_F(ConcurrencyTest, ARunWaitsForTheFileUpToFiveSecondsThenReportsError70) {
 // The file is locked only for the append, so the run waits at its first record:
 // the line is shown, and nothing is written.
 TEST_F(ConcurrencyTest, ARunWaitingForTheFileAnswersSigterm) {
-  HeldLock lock(workspace_.HostPath("racesetu.fil"));
+  HeldLock lock(workspace_.HostPath("racesetu.fil"), LockOwner::kDescription);
   ASSERT_TRUE(lock.locked());
   auto tmux = StartIn(workspace_, SetupcnvCommand());
   WaitForPrompt(*tmux);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -16,21 +15,11 @@
 
 #include "e2e/headless_run.h"
 #include "e2e/workspace.h"
+#include "support/strace.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
 namespace {
-
-// strace from PATH, or nothing when it is not installed.
-std::optional<std::string> FindStrace() {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    const std::string candidate = directory + "/strace";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
 
 // One traced call: its name and what it was made on, the host path of its
 // descriptor (strace -y) or, for execve, the program.

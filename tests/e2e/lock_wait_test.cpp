@@ -15,6 +15,7 @@
 #include "e2e/headless_run.h"
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/held_lock.h"
 #include "support/tmux_session.h"
 #include "support/unprivileged_user.h"
 
@@ -22,41 +23,6 @@ namespace setupcnv::testing {
 namespace {
 
 constexpr int kWaitRow = 12;
-
-// A lock on the whole of racesetu.fil held by this process, as another run
-// holds it: a process's record lock, whose pid the waiting run can learn.
-class RunLock {
- public:
-  explicit RunLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    locked_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &lock) == 0;
-  }
-  ~RunLock() { Release(); }
-  RunLock(const RunLock&) = delete;
-  RunLock& operator=(const RunLock&) = delete;
-  bool locked() const { return locked_; }
-  void Release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
-
-// Nobody holds a lock on `path` that a writer would wait for.
-bool Unlocked(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  const bool free = fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
-  if (fd >= 0) close(fd);
-  return free;
-}
 
 std::string Lines(const std::vector<std::string>& first_names) {
   std::string text;
@@ -96,7 +62,7 @@ TEST_F(LockWaitTest, TheWaitRowIsShownAndPutBackAndAFifoHoldsNoLock) {
   ASSERT_EQ(write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
   workspace_.Write("SECOND.TXT", Lines({"SECOND1", "SECOND2"}));
 
-  RunLock lock(workspace_.HostPath("racesetu.fil"));
+  HeldLock lock(workspace_.HostPath("racesetu.fil"), LockOwner::kProcess);
   ASSERT_TRUE(lock.locked());
   auto tmux = StartIn(workspace_, SetupcnvCommand());
   WaitForPrompt(*tmux);
@@ -133,7 +99,7 @@ TEST_F(LockWaitTest, TheWaitRowIsShownAndPutBackAndAFifoHoldsNoLock) {
 TEST_F(LockWaitTest, EscOrCtrlCGivesTheWaitUpWithError70) {
   for (const char* key : {"C-c", "Escape"}) {
     SCOPED_TRACE(key);
-    RunLock lock(workspace_.HostPath("racesetu.fil"));
+    HeldLock lock(workspace_.HostPath("racesetu.fil"), LockOwner::kProcess);
     ASSERT_TRUE(lock.locked());
     auto tmux = StartIn(workspace_, SetupcnvCommand());
     WaitForPrompt(*tmux);
@@ -156,7 +122,7 @@ TEST_F(LockWaitTest, AReadOnlyFileIsRefusedWithoutWaiting) {
     GTEST_SKIP() << "cannot run the program as an unprivileged user";
   chmod(workspace_.path().c_str(), 0777);  // for the stand-in's own files
   chmod(workspace_.HostPath("racesetu.fil").c_str(), 0444);
-  RunLock lock(workspace_.HostPath("racesetu.fil"));
+  HeldLock lock(workspace_.HostPath("racesetu.fil"), LockOwner::kProcess);
   ASSERT_TRUE(lock.locked());
   HeadlessOptions options = Keys("\nx");
   options.unprivileged = true;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,32 +15,12 @@
 
 #include "e2e/headless_run.h"
 #include "e2e/workspace.h"
+#include "support/lock_file_owner.h"
 #include "support/tmux_session.h"
 #include "support/unprivileged_user.h"
 
 namespace setupcnv::testing {
 namespace {
-
-// Line `line` of run `run` names itself in its first name: "R1 L000017".
-std::string LineName(int run, int line) {
-  char name[16];
-  std::snprintf(name, sizeof name, "R%d L%06d", run, line);
-  return name;
-}
-
-std::string ThisHost() {
-  char name[256] = {};
-  gethostname(name, sizeof name - 1);
-  return name;
-}
-
-// A pid that no process has any more: a child's, once it has been reaped.
-pid_t EndedPid() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
 
 class NoLocksTest : public WorkspaceTest {
  protected:

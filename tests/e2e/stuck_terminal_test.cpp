@@ -20,6 +20,7 @@
 
 #include "e2e/headless_run.h"
 #include "e2e/workspace.h"
+#include "support/held_lock.h"
 #include "support/process_state.h"
 #include "support/pseudo_terminal.h"
 #include "support/tmux_session.h"
@@ -179,13 +180,22 @@ TEST_F(StuckTerminalTest, ConversionOnATerminalNobodyReadsWritesEveryRecord) {
     ASSERT_TRUE(terminal.StopTakingOutput(stall));
     ASSERT_TRUE(pty.Type("\r"));
 
-    // Every record, while the terminal takes nothing.
+    // Every record, while the terminal takes nothing, and then the lock let
+    // go: the last records are in the file before the run has synced them and
+    // released it. A free lock counts only once the size is full, as the run
+    // may let it go between its batches too.
     const auto full = static_cast<off_t>(kLines) * static_cast<off_t>(kRecordLength);
     struct stat status {};
+    bool unlocked = false;
     EXPECT_TRUE(TmuxSession::WaitFor(
-        [&] { return stat(records.c_str(), &status) == 0 && status.st_size >= full; },
+        [&] {
+          const bool all_in = stat(records.c_str(), &status) == 0 && status.st_size >= full;
+          unlocked = all_in && Unlocked(records);
+          return unlocked;
+        },
         kGenerousDeadline))
-        << "racesetu.fil holds " << status.st_size << " bytes of " << full;
+        << "racesetu.fil holds " << status.st_size << " bytes of " << full
+        << (status.st_size >= full && !unlocked ? ", still locked" : "");
     // The run has let go of racesetu.fil, though it is still waiting to show
     // its last screen: another run in the same directory converts at once.
     EXPECT_TRUE(pty.WaitForEnd(milliseconds(0)).running());

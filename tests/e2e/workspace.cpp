@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -44,6 +46,12 @@ std::string SetupLine(const SetupLineFields& fields) {
   line += fields.line_code1 + fields.line_code2 + fields.code_switch + fields.race_label +
           fields.race_number;
   return line;
+}
+
+std::string LineName(int run, int line) {
+  char name[16];
+  std::snprintf(name, sizeof name, "R%d L%06d", run, line);
+  return name;
 }
 
 std::string ErrorLineOnScreen(int number) {

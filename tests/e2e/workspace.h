@@ -39,6 +39,9 @@ struct SetupLineFields {
   std::string race_number = " 1";
 };
 std::string SetupLine(const SetupLineFields& fields);
+// The first name of line `line` of run `run`, for runs that share a file and
+// must be told apart in it: "R3 L000017".
+std::string LineName(int run, int line);
 
 // A record of racesetu.fil: its length, and where its first name starts.
 inline constexpr std::size_t kRecordLength = 253;

@@ -11,25 +11,15 @@
 #include <vector>
 
 #include "files/lock_file.h"
+#include "support/lock_file_owner.h"
 #include "support/scratch_directory.h"
 
 namespace setupcnv {
 namespace {
 
+using testing::EndedPid;
 using testing::ScratchDirectory;
-
-std::string ThisHost() {
-  char name[256] = {};
-  gethostname(name, sizeof name - 1);
-  return name;
-}
-
-pid_t EndedPid() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
+using testing::ThisHost;
 
 // Many runs find the same stale lock file at once: a rename moves it only
 // once, so exactly one of them ends up holding the lock, and the lock file
