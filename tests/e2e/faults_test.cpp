@@ -6,11 +6,13 @@
 // the fault cut short), the run ends as the error trap says, and the terminal
 // is usable.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -491,12 +493,63 @@ TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
   ExpectTerminalRestored(workspace_);
 }
 
+// A FIFO at `path` fed `text` from a thread, and held open until Finish, so a
+// run reading it never finds its end. Finish lets the writer end even when the
+// reader has gone with data still to take: the feed drains it itself.
+class SetupFeed {
+ public:
+  SetupFeed(const std::string& path, std::string text) {
+    if (mkfifo(path.c_str(), 0644) != 0) return;
+    // Opened for both, so neither open waits; the writer's own end is opened next.
+    drain_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    writer_end_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (drain_ < 0 || writer_end_ < 0) return;
+    writer_ = std::thread([this, text = std::move(text)] {
+      std::size_t sent = 0;
+      while (sent < text.size()) {
+        const ssize_t count = write(writer_end_, text.data() + sent, text.size() - sent);
+        if (count <= 0) break;
+        sent += static_cast<std::size_t>(count);
+      }
+      written_ = true;
+    });
+  }
+  ~SetupFeed() { Finish(); }
+  SetupFeed(const SetupFeed&) = delete;
+  SetupFeed& operator=(const SetupFeed&) = delete;
+
+  bool ready() const { return drain_ >= 0 && writer_end_ >= 0; }
+
+  void Finish() {
+    if (writer_.joinable()) {
+      char bytes[65536];
+      while (!written_) {
+        if (read(drain_, bytes, sizeof bytes) <= 0) std::this_thread::sleep_for(1ms);
+      }
+      writer_.join();
+    }
+    for (int* fd : {&writer_end_, &drain_}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
+
+ private:
+  int drain_ = -1;
+  int writer_end_ = -1;
+  std::atomic<bool> written_{false};
+  std::thread writer_;
+};
+
 // SIGKILL gives the program no chance to clean up: what it leaves must still be
 // whole records, and the next run in the same terminal must work and append
 // after them.
 TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
   constexpr int kLines = 200000;
-  workspace_.Write("SETUP.TXT", SetupText(1, kLines));
+  // The setup file is a FIFO whose writer never closes it before the kill, so
+  // however fast the run converts, the kill finds it converting.
+  SetupFeed feed(workspace_.HostPath("SETUP.TXT"), SetupText(1, kLines));
+  ASSERT_TRUE(feed.ready());
   workspace_.Write("SECOND.TXT", SetupText(900001, 3));
   TmuxOptions options;
   options.working_directory = workspace_.path();
@@ -524,11 +577,12 @@ TEST_F(FaultsTest, KilledMidConversionLeavesWholeRecordsAndTheNextRunAppends) {
       TmuxSession::WaitFor([&] { return tmux.Row(10).find(" Race# ") != std::string::npos; }, 30s))
       << Dump(tmux);
   ASSERT_EQ(kill(program, SIGKILL), 0);
+  feed.Finish();
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return workspace_.Exists("stty-killed"); }));
   EXPECT_EQ(workspace_.Read("first-status"), "137\n");
 
   std::string killed = Records();
-  ASSERT_LT(killed.size(), kLines * kRecordLength) << "the conversion ended before the kill";
+  ASSERT_LE(killed.size(), kLines * kRecordLength);
   int whole = static_cast<int>(killed.size() / kRecordLength);
   // Whole records: at most the one being written when the signal came is cut.
   EXPECT_TRUE(SameBytes(killed, ExpectedRecords(1, whole + 1).substr(0, killed.size())));
