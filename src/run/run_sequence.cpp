@@ -73,16 +73,16 @@ void PaintTitleBar(Console& console) {
 void ShowProgress(Console& console, std::string_view line) {
   SetColours(console, kProgressColours);
   console.MoveCursor(kProgressRow, kProgressColumn);
-  console.WriteText(kRaceLabelColumns.In(line));
-  console.WriteText(kRaceNumberCaption);
-  console.WriteLine(kRaceNumberColumns.In(line));
+  console.WriteLine({kRaceLabelColumns.In(line), kRaceNumberCaption, kRaceNumberColumns.In(line)});
 }
 
 // The run as the person at the screen sees it: each stage drawn as it comes.
 class ScreenRun final : public RunObserver {
  public:
   ScreenRun(Console& console, std::string& created_config)
-      : console_(console), created_config_(created_config) {}
+      : console_(console),
+        created_config_(created_config),
+        draws_progress_(console.has_display()) {}
 
   void Starting() override {
     PaintTitleBar(console_);
@@ -110,8 +110,11 @@ class ScreenRun final : public RunObserver {
     console_.WriteText(name);
   }
 
+  // Without a display nothing after this reads the progress line back (an
+  // error clears the screen first), so a headless run does not draw it: that
+  // is most of the screen's cost a line.
   void LineRead(std::int64_t /*line_number*/, std::string_view line) override {
-    ShowProgress(console_, line);
+    if (draws_progress_) ShowProgress(console_, line);
   }
 
   void Finished() override { console_.ClearScreen(); }
@@ -119,6 +122,7 @@ class ScreenRun final : public RunObserver {
  private:
   Console& console_;
   std::string& created_config_;
+  bool draws_progress_;
   WindowVariables window_ = kPromptWindow;  // the variables the drawing works on
 };
 

@@ -61,6 +61,12 @@ void Console::WriteLine(std::string_view text) {
   ReportChanges();
 }
 
+void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) Write(piece);
+  LineEnd();
+  ReportChanges();
+}
+
 void Console::WriteInt(std::int16_t value) {
   const int number = value;
   std::string text = number < 0 ? "-" : " ";

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,6 +76,9 @@ class Console {
   void MoveCursor(Arg row, Arg column = std::nullopt, Arg visible = std::nullopt);
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text);
+  // WriteText of each piece, then the line end, told to the device once: a
+  // line made of pieces is never shown half rewritten.
+  void WriteLine(std::initializer_list<std::string_view> pieces);
   void WriteInt(std::int16_t value);
   std::string RepeatChar(std::int16_t count, std::int16_t code);
   std::string CharText(std::int16_t code);
@@ -104,6 +108,8 @@ class Console {
   int background() const { return background_; }
   bool cursor_visible() const { return cursor_visible_; }
   std::uint8_t attribute() const { return MakeCellAttribute(foreground_, background_); }
+  // Whether the cells are ever shown: without a display they are only kept.
+  bool has_display() const { return device_.has_display(); }
 
   // The line editor's way into the console. Its echo follows the writing rules
   // but rewrites the line from any position and must follow its rows up the

@@ -391,14 +391,42 @@ TEST_F(ConsoleTest, PollKeyNeverWaitsAndTakesKeysInOrder) {
 TEST_F(ConsoleTest, EachOperationReportsOneChange) {
   const std::string long_text(200, 'x');
   const std::function<void()> operations[] = {
-      [&] { console_.WriteText(long_text); }, [&] { console_.WriteLine(long_text); },
-      [&] { console_.WriteInt(-32768); },     [&] { console_.ClearScreen(); },
-      [&] { console_.MoveCursor(4, 4); },     [&] { console_.WriteKeepingColours(long_text); },
+      [&] { console_.WriteText(long_text); },
+      [&] { console_.WriteLine(long_text); },
+      [&] { console_.WriteInt(-32768); },
+      [&] { console_.ClearScreen(); },
+      [&] { console_.MoveCursor(4, 4); },
+      [&] { console_.WriteKeepingColours(long_text); },
+      [&] {
+        console_.WriteLine({long_text, "\a", long_text});
+      },
   };
   for (const auto& operation : operations) {
     const int before = device_.screen_changes;
     operation();
     EXPECT_EQ(device_.screen_changes, before + 1);
+  }
+}
+
+// A line of pieces lands as WriteText of each piece and WriteLine of none
+// would: the fit rule applies to each piece on its own.
+TEST_F(ConsoleTest, LineOfPiecesWritesEachPieceByTheFitRule) {
+  const CellPosition starts[] = {{10, 15}, {10, 70}, {3, 81}, {24, 75}, {25, 60}};
+  for (const CellPosition at : starts) {
+    SCOPED_TRACE(::testing::Message() << "from " << at.row << "," << at.column);
+    ScriptedDevice piecewise_device;
+    Console piecewise(piecewise_device);
+    for (Console* console : {&console_, &piecewise}) {
+      console->ClearScreen();
+      console->MoveCursor(at.row, at.column > kColumns ? kColumns : at.column);
+      if (at.column > kColumns) console->WriteText("#");
+    }
+    console_.WriteLine({"LABEL123", " Race# ", "\t7", std::string(30, 'n')});
+    for (const std::string piece : {"LABEL123", " Race# ", "\t7"}) piecewise.WriteText(piece);
+    piecewise.WriteLine(std::string(30, 'n'));
+    EXPECT_EQ(console_.cells(), piecewise.cells());
+    EXPECT_EQ(console_.cursor_row(), piecewise.cursor_row());
+    EXPECT_EQ(console_.cursor_column(), piecewise.cursor_column());
   }
 }
 
