@@ -32,6 +32,7 @@
 
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/held_lock.h"
 #include "support/scratch_file_system.h"
 #include "support/tmux_session.h"
 #include "support/unprivileged_user.h"
@@ -479,15 +480,16 @@ TEST_F(FaultsTest, SetupFileDeletedWhileReadIsConvertedToItsEnd) {
   WaitForPrompt(*tmux);
   pid_t program = ProgramIn(workspace_);
   ASSERT_NE(program, 0);
+  // racesetu.fil's lock, held here, keeps the run at its first record with the
+  // setup file open, so the deletion surely falls mid-way however fast it converts.
+  HeldLock lock(workspace_.HostPath(DataFile("racesetu.fil")), LockOwner::kProcess);
+  ASSERT_TRUE(lock.locked());
   tmux->SendKeys({"Enter"});
-  // Held still while the name goes, so the deletion surely falls mid-way.
-  ASSERT_TRUE(WaitForFileSize(workspace_.HostPath(DataFile("racesetu.fil")), kRecordLength));
-  ASSERT_EQ(kill(program, SIGSTOP), 0);
-  std::this_thread::sleep_for(20ms);
-  ASSERT_LT(FileSize(workspace_.HostPath(DataFile("racesetu.fil"))), kLines * kRecordLength)
-      << "the conversion ended before the setup file could be deleted";
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    return tmux->Row(12).find("in use by") != std::string::npos;
+  })) << Dump(*tmux);
   ASSERT_EQ(unlink(workspace_.HostPath("SETUP.TXT").c_str()), 0);
-  ASSERT_EQ(kill(program, SIGCONT), 0);
+  lock.Release();
   EXPECT_EQ(tmux->WaitForExit(60s), kStandInExitCode) << Dump(*tmux);
   EXPECT_TRUE(SameBytes(Records(), ExpectedRecords(1, kLines)));
   ExpectTerminalRestored(workspace_);

@@ -10,11 +10,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "e2e/headless_run.h"
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
+#include "support/held_lock.h"
 #include "support/tmux_session.h"
 
 namespace setupcnv::testing {
@@ -102,18 +104,29 @@ TEST_F(ReplacedFileTest, AFileReplacedUnderTheLockIsAnError) {
   workspace_.Write("BIG.TXT", text);
   for (const bool tool_locks : {false, true}) {
     SCOPED_TRACE(tool_locks ? "by a tool that locks its copy" : "by one that takes no lock");
-    workspace_.Write("racesetu.fil", "");
-    HeldFile old_file(Path(), false);
-    HeadlessRun run(workspace_.path(), Keys("big.txt\nx"));
-    // Stopped while it appends, so that the rename lands under its lock.
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return old_file.size() > 0; }));
-    ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+    // Stopped while it holds the lock, so that the rename lands under it. The
+    // conversion is fast, so a run that has let go before it could be stopped
+    // is tried again.
+    std::optional<HeldFile> old_file;
+    std::optional<HeadlessRun> run;
+    for (int attempt = 0; attempt < 10 && !run; ++attempt) {
+      workspace_.Write("racesetu.fil", "");
+      old_file.emplace(Path(), false);
+      run.emplace(workspace_.path(), Keys("big.txt\nx"));
+      const bool locked = TmuxSession::WaitFor([&] { return !Unlocked(Path()); });
+      ASSERT_EQ(kill(run->pid(), SIGSTOP), 0);
+      if (locked && !Unlocked(Path())) break;
+      ASSERT_EQ(kill(run->pid(), SIGCONT), 0);
+      run->Finish();
+      run.reset();
+    }
+    ASSERT_TRUE(run.has_value()) << "no run could be stopped while it held the lock";
     workspace_.Write("racesetu.new", std::string(kRecordLength, 'N'));
     HeldFile copy(workspace_.HostPath("racesetu.new"), tool_locks);
     ASSERT_TRUE(copy.ok());
     ASSERT_EQ(std::rename(workspace_.HostPath("racesetu.new").c_str(), Path().c_str()), 0);
-    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
-    HeadlessOutcome outcome = run.Finish();
+    ASSERT_EQ(kill(run->pid(), SIGCONT), 0);
+    HeadlessOutcome outcome = run->Finish();
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     EXPECT_NE(outcome.err.find(ErrorLine(70) + Path() +
                                ": error 70 Permission denied (replaced by another program while "
@@ -121,7 +134,7 @@ TEST_F(ReplacedFileTest, AFileReplacedUnderTheLockIsAnError) {
               std::string::npos)
         << outcome.err;
     EXPECT_EQ(workspace_.Read("racesetu.fil"), std::string(kRecordLength, 'N'));
-    EXPECT_EQ(old_file.size(), static_cast<off_t>(200000 * kRecordLength)) << "all went there";
+    EXPECT_EQ(old_file->size(), static_cast<off_t>(200000 * kRecordLength)) << "all went there";
   }
 }
 
