@@ -66,11 +66,9 @@ struct TracedRun {
 class CrashStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::optional<std::string> strace = FindStrace();
-    if (!strace) GTEST_SKIP() << "strace is not installed (tools/deps.sh test installs it)";
-    if (std::system((*strace + " -o /dev/null true").c_str()) != 0)
-      GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
-    strace_ = *strace;
+    const UsableStrace strace = FindUsableStrace();
+    if (!strace.path) GTEST_SKIP() << strace.why_not;
+    strace_ = *strace.path;
   }
 
   // Runs the scenario headless under strace in a fresh workspace.

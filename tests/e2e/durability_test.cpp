@@ -45,11 +45,9 @@ bool IsSync(const Call& call) { return call.name == "fdatasync" || call.name == 
 class DurabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::optional<std::string> strace = FindStrace();
-    if (!strace) GTEST_SKIP() << "strace is not installed (tools/deps.sh test installs it)";
-    if (std::system((*strace + " -o /dev/null true").c_str()) != 0)
-      GTEST_SKIP() << "strace cannot trace a program here (ptrace refused)";
-    strace_ = *strace;
+    const UsableStrace strace = FindUsableStrace();
+    if (!strace.path) GTEST_SKIP() << strace.why_not;
+    strace_ = *strace.path;
     workspace_.WriteConfig("", "");
     workspace_.WriteStandIn();
     // The host's own spelling of the directory, as strace names descriptors.

@@ -21,4 +21,19 @@ inline std::optional<std::string> FindStrace() {
   return std::nullopt;
 }
 
+// strace as a test can use it: its path, or why the test must skip (not
+// installed, or not allowed to trace here).
+struct UsableStrace {
+  std::optional<std::string> path;
+  std::string why_not;
+};
+
+inline UsableStrace FindUsableStrace() {
+  const std::optional<std::string> strace = FindStrace();
+  if (!strace) return {std::nullopt, "strace is not installed (tools/deps.sh test installs it)"};
+  if (std::system((*strace + " -o /dev/null true").c_str()) != 0)
+    return {std::nullopt, "strace cannot trace a program here (ptrace refused)"};
+  return {strace, ""};
+}
+
 }  // namespace setupcnv::testing
