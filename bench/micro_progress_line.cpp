@@ -35,11 +35,11 @@ constexpr std::array<std::string_view, 4> kLabels = {"Newmkt 1", "Ascot  2", "Yo
                                                      "Ayr   10"};
 constexpr std::array<std::string_view, 4> kNumbers = {"12", " 3", "7 ", "10"};
 
-void BM_ProgressLineAtOnce(benchmark::State& state) {
+void BmProgressLineAtOnce(benchmark::State& state) {
   CountingDevice device;
   Console console(device);
   std::size_t n = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     console.SetColours(colour::kYellow, colour::kCyan);
     console.MoveCursor(10, 15);
     console.WriteLine({kLabels[n % 4], " Race# ", kNumbers[n % 4]});
@@ -47,20 +47,20 @@ void BM_ProgressLineAtOnce(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(console.CellAt(10, 15));
 }
-BENCHMARK(BM_ProgressLineAtOnce);
+BENCHMARK(BmProgressLineAtOnce);
 
-void BM_ProgressLineHeld(benchmark::State& state) {
+void BmProgressLineHeld(benchmark::State& state) {
   CountingDevice device;
   Console console(device);
   std::size_t n = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     console.WriteLineAt({10, 15}, colour::kYellow, colour::kCyan,
                         {kLabels[n % 4], " Race# ", kNumbers[n % 4]});
     ++n;
   }
   benchmark::DoNotOptimize(console.CellAt(10, 15));
 }
-BENCHMARK(BM_ProgressLineHeld);
+BENCHMARK(BmProgressLineHeld);
 
 }  // namespace
 }  // namespace setupcnv
