@@ -54,9 +54,12 @@ bool AnyBelow27In64(const std::uint8_t* bytes) {
   std::memcpy(&low, bytes, sizeof low);
   std::memcpy(&high, bytes + 32, sizeof high);
   const Bytes32 any = reinterpret_cast<Bytes32>(low < 27) | reinterpret_cast<Bytes32>(high < 27);
-  std::array<std::uint64_t, 4> quarters;
-  std::memcpy(quarters.data(), &any, sizeof quarters);
-  return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
+  std::array<Bytes16, 2> halves;
+  std::memcpy(halves.data(), &any, sizeof halves);
+  const Bytes16 folded = halves[0] | halves[1];
+  std::array<std::uint64_t, 2> words;
+  std::memcpy(words.data(), &folded, sizeof words);
+  return (words[0] | words[1]) != 0;
 }
 
 // The special bytes are all below 27 and text seldom holds such a byte, so the
