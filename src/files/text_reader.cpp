@@ -66,7 +66,7 @@ bool AnyBelow27In64(const std::uint8_t* bytes) {
 // run of ordinary bytes is passed a block at a time where a block has none.
 // This scan is most of what a line costs the reader: built for AVX2 as well,
 // and picked at load time where the processor has it, a 232-byte line took
-// 20 ns against 34 ns.
+// about 18 ns against 34 ns.
 __attribute__((target_clones("avx2", "default"))) std::size_t OrdinaryRun(const std::uint8_t* bytes,
                                                                           std::size_t count) {
   std::size_t i = 0;
@@ -140,8 +140,8 @@ std::string_view TextReader::ReadLine() {
   return ReadLineAcrossRefills();
 }
 
-// The line is put together in `text_`: it runs past the buffer, or holds bytes that are not its
-// own.
+// A line that runs past the buffer, or holds bytes that are not its own, is
+// put together in `text_`.
 std::string_view TextReader::ReadLineAcrossRefills() {
   line_in_text_ = true;
   text_.clear();
