@@ -117,7 +117,13 @@ int TextReader::NextByte() {
   return buffer_[next_++];
 }
 
+// A byte of data is in the buffer: the usual case, told without a read.
+bool TextReader::ByteWaiting() const {
+  return data_available_ && next_ < count_ && buffer_[next_] != kCtrlZ;
+}
+
 bool TextReader::AtEnd() {
+  if (ByteWaiting()) return false;
   if (NextByte() == kEndOfData) return true;
   PutBack();
   return false;
@@ -126,8 +132,10 @@ bool TextReader::AtEnd() {
 std::string_view TextReader::ReadLine() {
   line_ = {};
   line_in_text_ = false;
-  if (NextByte() == kEndOfData) RaiseError(error::kInputPastEndOfFile);
-  PutBack();
+  if (!ByteWaiting()) {
+    if (NextByte() == kEndOfData) RaiseError(error::kInputPastEndOfFile);
+    PutBack();
+  }
   // Nearly every line lies whole in the buffer, with its CR and the byte after that CR.
   const std::uint8_t* start = buffer_.get() + next_;
   const std::size_t length = OrdinaryRun(start, count_ - next_);

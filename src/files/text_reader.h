@@ -45,6 +45,7 @@ class TextReader {
 
   int NextByte();
   void PutBack() { --next_; }
+  bool ByteWaiting() const;
   bool Refill();
   std::string_view ReadLineAcrossRefills();
 
