@@ -14,10 +14,10 @@
 // the medians are reported, as lines per second and as ratios, with the CPU
 // times (user and system) and the conversion's peak memory.
 //
-//   conversion_bench [lines [directory [runs [other-setupcnv]]]]
+//   conversion_bench [lines [directory [runs [other-setupcnv ...]]]]
 //
-// With another setupcnv binary (an earlier build, say), it is run in turn
-// with this build's, each pair one after the other, and shown beside it.
+// Other setupcnv binaries (earlier builds, say) are run in turn with this
+// build's, one after the other in each round, and shown beside it.
 //
 // lines (default 1000000) and runs (default 5) are whole numbers above 0. The
 // work is done in a fresh directory made inside `directory` (default $TMPDIR
@@ -163,12 +163,12 @@ void RunFloor(Floor floor) {
 
 void Usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: conversion_bench [lines [directory [runs [other-setupcnv]]]]\n"
+               "usage: conversion_bench [lines [directory [runs [other-setupcnv ...]]]]\n"
                "  lines      setup lines to convert, default 1000000\n"
                "  directory  where a fresh work directory is made and removed again,\n"
                "             default $TMPDIR or /tmp\n"
                "  runs       times each contender is run, medians shown, default 5\n"
-               "  other-setupcnv  another setupcnv binary, run in turn with this build's\n");
+               "  other-setupcnv  other setupcnv binaries, run in turn with this build's\n");
 }
 
 double Median(std::vector<double> values) {
@@ -194,7 +194,7 @@ struct Timings {
   Runs copy;
   Runs durable_copy;
   Runs conversion;
-  Runs other;
+  std::vector<Runs> others;  // one for each other binary, in the order given
   long peak_kib = 0;
 };
 
@@ -218,10 +218,12 @@ bool Convert(const std::string& directory, std::string program, long lines, Runs
 
 // Each contender in turn, `runs` times over; nothing when a conversion wrote the wrong length.
 std::optional<Timings> TimeContenders(const std::string& directory, const std::string& program,
-                                      const std::string& other, long lines, long runs) {
+                                      const std::vector<std::string>& others, long lines,
+                                      long runs) {
   // Warm the page cache so every contender reads from memory.
   InChild(directory, [] { RunFloor(Floor::kReadOnly); });
   Timings timings;
+  timings.others.resize(others.size());
   for (long run = 0; run < runs; ++run) {
     timings.read_only.Add(InChild(directory, [] { RunFloor(Floor::kReadOnly); }));
     timings.floor.Add(InChild(directory, [] { RunFloor(Floor::kWrite); }));
@@ -229,33 +231,32 @@ std::optional<Timings> TimeContenders(const std::string& directory, const std::s
     timings.copy.Add(InChild(directory, [] { RunFloor(Floor::kCopy); }));
     timings.durable_copy.Add(InChild(directory, [] { RunFloor(Floor::kDurableCopy); }));
     if (!Convert(directory, program, lines, timings.conversion, timings.peak_kib)) return {};
-    long other_peak_kib = 0;
-    if (!other.empty() && !Convert(directory, other, lines, timings.other, other_peak_kib))
-      return {};
+    for (std::size_t k = 0; k < others.size(); ++k) {
+      long other_peak_kib = 0;
+      if (!Convert(directory, others[k], lines, timings.others[k], other_peak_kib)) return {};
+    }
   }
   return timings;
 }
 
-void Report(const Timings& timings, long lines, long runs) {
+void Report(const Timings& timings, const std::vector<std::string>& others, long lines, long runs) {
   struct Row {
-    const char* name;
+    std::string name;
     const Runs& runs;
   };
-  const Row rows[] = {
-      {"read-only floor", timings.read_only},
-      {"per-record floor", timings.floor},
-      {"synced floor", timings.synced_floor},
-      {"copy floor", timings.copy},
-      {"durable copy floor", timings.durable_copy},
-      {"setupcnv (headless)", timings.conversion},
-      {"other setupcnv", timings.other},
+  std::vector<Row> rows = {
+      {"read-only floor", timings.read_only},       {"per-record floor", timings.floor},
+      {"synced floor", timings.synced_floor},       {"copy floor", timings.copy},
+      {"durable copy floor", timings.durable_copy}, {"setupcnv (headless)", timings.conversion},
   };
+  for (std::size_t k = 0; k < others.size(); ++k)
+    rows.push_back({"other setupcnv " + std::to_string(k + 1), timings.others[k]});
   std::printf("lines %ld, median of %ld runs\n", lines, runs);
   std::printf("%-22s %9s %14s %9s\n", "", "wall s", "lines/s", "cpu s");
   for (const Row& row : rows) {
     if (row.runs.seconds.empty()) continue;
     const double seconds = Median(row.runs.seconds);
-    std::printf("%-22s %9.3f %14.0f %9.3f\n", row.name, seconds,
+    std::printf("%-22s %9.3f %14.0f %9.3f\n", row.name.c_str(), seconds,
                 static_cast<double>(lines) / seconds, Median(row.runs.cpu_seconds));
   }
   std::printf("setupcnv peak memory  %ld KiB\n", timings.peak_kib);
@@ -266,6 +267,8 @@ void Report(const Timings& timings, long lines, long runs) {
   std::printf("wall to the durable copy floor's   %6.2f\n",
               wall / Median(timings.durable_copy.seconds));
   std::printf("wall to the per-record floor's     %6.2f\n", wall / Median(timings.floor.seconds));
+  for (std::size_t k = 0; k < others.size(); ++k)
+    std::printf("other setupcnv %zu: %s\n", k + 1, others[k].c_str());
 }
 
 }  // namespace
@@ -277,7 +280,7 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  if (argc > 5 || !lines_given || !runs_given) {
+  if (!lines_given || !runs_given) {
     Usage(stderr);
     return 2;
   }
@@ -288,8 +291,9 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "generating %ld lines in %s ...\n", lines, directory.c_str());
   Generate(directory + "/SETUP.TXT", lines);
   bench::MakeSuite(directory);
+  const std::vector<std::string> others(argv + std::min(argc, 4), argv + argc);
   const std::optional<Timings> timings =
-      TimeContenders(directory, bench::SetupcnvPath(), argc > 4 ? argv[4] : "", lines, runs);
+      TimeContenders(directory, bench::SetupcnvPath(), others, lines, runs);
   if (!timings) return 1;
-  Report(*timings, lines, runs);
+  Report(*timings, others, lines, runs);
 }

@@ -62,9 +62,8 @@ void BmTextReaderFullLine(benchmark::State& state) {
   std::string text;
   for (int i = 0; i < 64; ++i) text += FullLine(i) + "\r\n";
   TextReader reader(std::make_unique<RepeatingSource>(text), 64 * 1024);
-  std::string line;
   for ([[maybe_unused]] auto _ : state) {
-    reader.ReadLine(line);
+    const std::string_view line = reader.ReadLine();
     benchmark::DoNotOptimize(line.data());
   }
   state.SetItemsProcessed(state.iterations());

@@ -58,7 +58,7 @@ void RunEngine::OpenSetupFile() {
 void RunEngine::ConvertLine(std::int64_t line_number, bool& read) {
   // An error in reading or converting a line names it; the record's write names its file.
   ErrorScope line([&] { return SetupLineWhere(setup_file_name_, line_number); });
-  files_.ReadLine(kSetupFile, setup_line_);
+  setup_line_ = files_.ReadLine(kSetupFile);
   read = true;
   observer_.LineRead(line_number, setup_line_);
   ConvertSetupLine(setup_line_, config_, record_);
@@ -86,9 +86,9 @@ void RunEngine::ConvertSetupFile() {
       const LineStep step = !read       ? LineStep::kRead
                             : converted ? LineStep::kAppend
                                         : LineStep::kConvert;
+      const std::string_view line = read ? setup_line_ : files_.LineSoFar(kSetupFile);
       observer_.LineFailed(
-          {.line_number = line_number, .step = step, .line = setup_line_, .stops_run = !stop},
-          error);
+          {.line_number = line_number, .step = step, .line = line, .stops_run = !stop}, error);
       if (!stop) stop = error;
     }
     if (!read) break;  // the reader is left inside the line: nothing after it can be read

@@ -56,7 +56,7 @@ class RunEngine {
   std::string data_dir_;
   std::int32_t setup_count_ = 0;
   std::string setup_file_name_;
-  std::string setup_line_;
+  std::string_view setup_line_;  // in the setup file's buffer: valid until its next read
   RaceSetupRecord record_;
 };
 

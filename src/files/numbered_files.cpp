@@ -236,8 +236,12 @@ void FileTable::OpenTextDescriptor(HostDescriptor descriptor, int number) {
   }
 }
 
-void FileTable::ReadLine(int number, std::string& target) {
-  impl_->TextEntry(number).text->ReadLine(target);
+std::string_view FileTable::ReadLine(int number) {
+  return impl_->TextEntry(number).text->ReadLine();
+}
+
+std::string_view FileTable::LineSoFar(int number) {
+  return impl_->TextEntry(number).text->LineSoFar();
 }
 
 bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->AtEnd(); }

@@ -54,7 +54,12 @@ class FileTable {
     int fd;
   };
   void OpenTextDescriptor(HostDescriptor descriptor, int number);
-  void ReadLine(int number, std::string& target);
+  // The next line of text file `number`; the view is valid until the file
+  // is next read or asked whether it is at its end (see TextReader).
+  std::string_view ReadLine(int number);
+  // What the last ReadLine of file `number` took of its line, also when it
+  // raised partway through it.
+  std::string_view LineSoFar(int number);
   bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.
   // Records gathered for a file and not yet written are written, as far as

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace setupcnv {
 
@@ -25,11 +26,16 @@ class TextReader {
  public:
   TextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size);
 
-  // Assigns the next line to `target`, which keeps its capacity. Raises
-  // error::kInputPastEndOfFile with no data left (`target` unchanged),
+  // The next line. A line that lies whole in the buffer is not copied: the
+  // view stays valid until the next call on this reader, and no longer.
+  // Raises error::kInputPastEndOfFile with no data left,
   // error::kIllegalFunctionCall for a line of 32767 characters or more, and
   // error::kOutOfStringSpace when there is no room for the line.
-  void ReadLine(std::string& target);
+  std::string_view ReadLine();
+
+  // What the last ReadLine took of its line, also when it raised partway
+  // through it; empty after error::kInputPastEndOfFile. Valid as ReadLine's view.
+  std::string_view LineSoFar() const { return line_in_text_ ? std::string_view(text_) : line_; }
 
   // No further line can be read. Reads nothing away.
   bool AtEnd();
@@ -39,7 +45,9 @@ class TextReader {
 
   int NextByte();
   void PutBack() { --next_; }
+  bool ByteWaiting() const;
   bool Refill();
+  std::string_view ReadLineAcrossRefills();
 
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -47,6 +55,9 @@ class TextReader {
   std::size_t count_ = 0;
   std::size_t next_ = 0;
   bool data_available_ = true;
+  std::string_view line_;      // the last line, where it lies whole in the buffer
+  std::string text_;           // the last line, where it had to be put together
+  bool line_in_text_ = false;  // which of the two holds it
 };
 
 }  // namespace setupcnv

@@ -1,5 +1,7 @@
 #include "record/convert_setup_line.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -23,84 +25,77 @@ std::uint8_t* FieldStart(RaceSetupRecord& record, SetupField field) {
   return record.bytes.data() + LayoutOf(field).offset;
 }
 
-// A slice of a whole line (the usual case) holds all `Length` columns, and a
-// copy of a length known here is a few moves rather than a call.
-template <std::size_t Length>
-void PutSlice(RaceSetupRecord& record, SetupField field, std::string_view slice) {
-  static_assert(Length > 0);
-  std::uint8_t* start = FieldStart(record, field);
-  if (slice.size() == Length)
-    std::memcpy(start, slice.data(), Length);
-  else if (!slice.empty())
-    std::memcpy(start, slice.data(), slice.size());
-}
-
+// The columns of a line that holds them all, at the field's start: a copy of a
+// length known here is a few moves rather than a call.
 template <const SetupColumns& Columns, SetupField Field>
-void PutColumns(RaceSetupRecord& record, std::string_view line) {
+void PutColumns(RaceSetupRecord& record, std::string_view whole_line) {
   static_assert(Columns.length <= static_cast<std::size_t>(LayoutOf(Field).width));
-  PutSlice<Columns.length>(record, Field, Columns.In(line));
+  std::memcpy(FieldStart(record, Field), whole_line.data() + Columns.column - 1, Columns.length);
 }
 
-// a-z in each byte of `word` to A-Z, eight at a time: within each byte's low
-// seven bits (which no sum below carries out of), a byte at or above 'a' and
-// not above 'z' whose own high bit is clear gets 0x20 taken off.
-std::uint64_t UpperCasedWord(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = kOnes * 0x80;
-  const std::uint64_t low_bits = word & ~kHighBits;
-  const std::uint64_t from_a = low_bits + kOnes * (0x80 - 'a');
-  const std::uint64_t past_z = low_bits + kOnes * (0x80 - 'z' - 1);
-  const std::uint64_t lower = from_a & ~past_z & ~word & kHighBits;
-  return word ^ (lower >> 2);
+// Sixteen bytes side by side, as the vector unit takes them (SSE2 on x86-64,
+// NEON on arm64); a comparison gives all ones in each byte where it holds.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// a-z to A-Z, all sixteen at once; only a-z: the PC character set's accented
+// letters are stored as they came.
+Bytes16 UpperCased(Bytes16 bytes) {
+  const auto lower = static_cast<Bytes16>(bytes - 'a') < 26;  // the rest wraps past 25
+  return bytes ^ (reinterpret_cast<Bytes16>(lower) & 0x20);
 }
 
-std::uint8_t UpperCased(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
+std::uint8_t UpperCased(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 32) : byte;
 }
 
-// The nine names lie side by side; they are upper-cased together once filled,
-// their padding blanks staying blanks.
-constexpr auto kNameWidth = static_cast<std::size_t>(LayoutOf(SetupField::kName1).width);
-constexpr std::size_t kNamesOffset = LayoutOf(NameField(1)).offset;
-constexpr std::size_t kNamesEnd = LayoutOf(NameField(kNameCount)).offset + kNameWidth;
-static_assert(kNamesEnd - kNamesOffset == kNameCount * kNameWidth);
-static_assert(kSetupNameLength <= kNameWidth);
-
-// Only a-z: the PC character set's accented letters are stored as they came.
-void UpperCaseNames(RaceSetupRecord& record) {
-  std::uint8_t* names = record.bytes.data() + kNamesOffset;
-  constexpr std::size_t kLength = kNamesEnd - kNamesOffset;
-  std::size_t at = 0;
-  for (std::uint64_t word; at + 8 <= kLength; at += 8) {
-    std::memcpy(&word, names + at, 8);
-    word = UpperCasedWord(word);
-    std::memcpy(names + at, &word, 8);
-  }
-  for (; at < kLength; ++at) names[at] = UpperCased(names[at]);
+// Name k's columns, upper-cased on their way into its field. They are upper-cased
+// in the registers, not in the record: reading back bytes just stored in
+// other widths would stall the processor.
+void PutName(RaceSetupRecord& record, int k, std::string_view whole_line) {
+  static_assert(kSetupNameLength == sizeof(Bytes16) + 1);
+  static_assert(kSetupNameLength <= static_cast<std::size_t>(LayoutOf(SetupField::kName1).width));
+  const char* columns = whole_line.data() + SetupNameColumns(k).column - 1;
+  std::uint8_t* field = FieldStart(record, NameField(k));
+  Bytes16 block;
+  std::memcpy(&block, columns, sizeof block);
+  block = UpperCased(block);
+  std::memcpy(field, &block, sizeof block);
+  field[sizeof block] = UpperCased(columns[sizeof block]);
 }
 
 }  // namespace
 
 void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
                       RaceSetupRecord& record) {
-  std::memset(record.bytes.data(), ' ', kTextFieldsEnd);
-  PutColumns<kRaceLabelColumns, SetupField::kRaceLabel>(record, setup_line);
-  PutColumns<kLineCode1Columns, SetupField::kLineCode1>(record, setup_line);
-  PutColumns<kLineCode2Columns, SetupField::kLineCode2>(record, setup_line);
+  // A line that ends early leaves blank what it lacks in every text field, as
+  // if it went on in blanks; read so, every field is cut from whole columns.
+  std::array<char, kSetupLineLength> padded;
+  std::string_view line = setup_line;
+  if (line.size() < kSetupLineLength) {
+    padded.fill(' ');
+    std::copy(line.begin(), line.end(), padded.begin());
+    line = {padded.data(), padded.size()};
+  }
 
-  const bool alternate = kCodeSwitchColumns.In(setup_line) == "1";
+  std::memset(record.bytes.data(), ' ', kTextFieldsEnd);
+  PutColumns<kRaceLabelColumns, SetupField::kRaceLabel>(record, line);
+  PutColumns<kLineCode1Columns, SetupField::kLineCode1>(record, line);
+  PutColumns<kLineCode2Columns, SetupField::kLineCode2>(record, line);
+
+  const bool alternate = line[kCodeSwitchColumns.column - 1] == '1';
+  static_assert(kCodeSwitchColumns.length == 1);
   *FieldStart(record, SetupField::kConfigCode) =
       alternate ? config.AlternateCode() : config.DefaultCode();
 
   {
+    // Read from the line as it came, whose columns an error quotes.
     ErrorScope columns([setup_line] { return ColumnsWhere(kRaceNumberColumns, setup_line); });
     const double race_number = NumericValue(kRaceNumberColumns.In(setup_line));
     StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
   }
 
-  for (int k = 1; k <= kNameCount; ++k)
-    PutSlice<kSetupNameLength>(record, NameField(k), SetupNameColumns(k).In(setup_line));
-  UpperCaseNames(record);
+  for (int k = 1; k <= kNameCount; ++k) PutName(record, k, line);
 
   StoreInt16(record, SetupField::kZeroWord, 0);
   StoreInt16(record, SetupField::kSetupStamp, config.SetupStamp());

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "e2e/terminal_run.h"
 #include "e2e/workspace.h"
@@ -16,9 +18,11 @@ namespace {
 
 // A record as the suite's other programs read it, spelt out field by field.
 std::string ExpectedRecord(const SetupLineFields& line, char config_code, std::int16_t stamp) {
-  auto text = [](std::string s, std::size_t width) {
-    s.resize(width, ' ');
-    return s;
+  auto text = [](std::string_view s, std::size_t width) {
+    std::string field(width, ' ');
+    s = s.substr(0, width);
+    std::copy(s.begin(), s.end(), field.begin());
+    return field;
   };
   auto upper = [](std::string s) {
     for (char& c : s)

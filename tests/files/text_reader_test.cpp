@@ -47,11 +47,7 @@ struct Reader {
 // Reads as the run does: a line while the file is not at its end.
 std::vector<std::string> LinesOf(TextReader& text) {
   std::vector<std::string> lines;
-  std::string line;
-  while (!text.AtEnd()) {
-    text.ReadLine(line);
-    lines.push_back(line);
-  }
+  while (!text.AtEnd()) lines.emplace_back(text.ReadLine());
   return lines;
 }
 
@@ -116,9 +112,8 @@ TEST_P(LineSplitTest, ReadsTheLinesOfTheTable) {
   for (std::size_t buffer_size : {1u, 2u, 3u, 512u}) {
     Reader reader(GetParam().bytes, buffer_size);
     EXPECT_EQ(LinesOf(reader.text), GetParam().lines) << "buffer of " << buffer_size;
-    std::string target = "kept";
-    EXPECT_EQ(RaisedError([&] { reader.text.ReadLine(target); }), error::kInputPastEndOfFile);
-    EXPECT_EQ(target, "kept");
+    EXPECT_EQ(RaisedError([&] { reader.text.ReadLine(); }), error::kInputPastEndOfFile);
+    EXPECT_EQ(reader.text.LineSoFar(), "");
     EXPECT_TRUE(reader.text.AtEnd());
   }
 }
@@ -131,12 +126,8 @@ TEST(TextReaderTest, ReadsALineWithoutAReadUntilTheBufferIsUsedUp) {
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += "0123456789\r\n";  // 480 bytes
   Reader reader(bytes, 512, 64 * 1024);
-  std::string line;
-  reader.text.ReadLine(line);
-  const char* storage = line.data();
-  for (int i = 1; i < 40; ++i) reader.text.ReadLine(line);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(reader.text.ReadLine(), "0123456789") << "line " << i;
   EXPECT_EQ(reader.reads, 1);
-  EXPECT_EQ(line.data(), storage) << "the target's storage is reused";
   EXPECT_TRUE(reader.text.AtEnd());
 }
 
@@ -153,11 +144,15 @@ TEST(TextReaderTest, ALineReachingTheLimitIsAnIllegalFunctionCall) {
   };
   for (const Case& c : cases) {
     Reader reader(c.bytes, 512, 300);
-    std::string line;
-    EXPECT_EQ(RaisedError([&] { reader.text.ReadLine(line); }), c.error)
+    std::string_view line;
+    EXPECT_EQ(RaisedError([&] { line = reader.text.ReadLine(); }), c.error)
         << c.bytes.size() << " bytes";
     if (c.error == 0) {
       EXPECT_EQ(line.size(), 32766u);
+    } else {
+      // What a check of the file reports on: the part that was read.
+      EXPECT_FALSE(reader.text.LineSoFar().empty());
+      EXPECT_EQ(c.bytes.substr(0, reader.text.LineSoFar().size()), reader.text.LineSoFar());
     }
   }
 }

@@ -102,15 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<ReferenceLine> expected = ReferenceLines(bytes);
   TextReader reader(std::make_unique<ChoppedSource>(bytes, read_sizes), buffer_size);
-  std::string line = "before";
+  std::string_view line;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if ((at_end_pattern >> (i % 32)) & 1) {
       FUZZ_CHECK(!reader.AtEnd(), "AtEnd before line %zu of %zu", i + 1, expected.size());
     }
-    const int error = testing::RaisedError([&] { reader.ReadLine(line); });
+    const int error = testing::RaisedError([&] { line = reader.ReadLine(); });
     if (expected[i].too_long) {
       FUZZ_CHECK(error == error::kIllegalFunctionCall, "line %zu: error %d, expected 5", i + 1,
                  error);
+      FUZZ_CHECK(std::string_view(expected[i].text).starts_with(reader.LineSoFar()),
+                 "line %zu: what was read of it is not its start", i + 1);
       return 0;  // the run ends there
     }
     FUZZ_CHECK(error == 0, "line %zu: error %d", i + 1, error);
@@ -119,10 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reader.AtEnd() == (i + 1 == expected.size()), "AtEnd after line %zu of %zu", i + 1,
                expected.size());
   }
-  const std::string last = line;
-  FUZZ_CHECK(testing::RaisedError([&] { reader.ReadLine(line); }) == error::kInputPastEndOfFile,
+  FUZZ_CHECK(testing::RaisedError([&] { reader.ReadLine(); }) == error::kInputPastEndOfFile,
              "no error 62 after the end");
-  FUZZ_CHECK(line == last, "error 62 changed the target");
+  FUZZ_CHECK(reader.LineSoFar().empty(), "a line after error 62");
   FUZZ_CHECK(reader.AtEnd(), "not at the end after error 62");
   return 0;
 }

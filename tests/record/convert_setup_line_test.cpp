@@ -143,7 +143,8 @@ TEST(ConvertSetupLine, NamesAreUpperCasedInAToZOnlyAndCutAtFixedColumns) {
             "~                   ");
 }
 
-// Every byte value, in full-width names (handled a word at a time) and alone.
+// Every byte value, in full-width names, alone, and in a name's seventeenth
+// column (which is upper-cased apart from the sixteen before it).
 TEST(ConvertSetupLine, UpperCasingChangesExactlyTheBytesAToZ) {
   const auto expected = [](int byte) {
     return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
@@ -159,6 +160,8 @@ TEST(ConvertSetupLine, UpperCasingChangesExactlyTheBytesAToZ) {
   }
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(Converted(std::string(1, static_cast<char>(byte)))[16], expected(byte)) << byte;
+    EXPECT_EQ(Converted(std::string(16, ' ') + static_cast<char>(byte))[32], expected(byte))
+        << byte;
   }
 }
 
