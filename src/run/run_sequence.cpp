@@ -70,10 +70,11 @@ void PaintTitleBar(Console& console) {
   console.SetColours(std::nullopt, kBackdropColours.back);
 }
 
+// Once a line: the console holds it back until the screen is next drawn.
 void ShowProgress(Console& console, std::string_view line) {
-  SetColours(console, kProgressColours);
-  console.MoveCursor(kProgressRow, kProgressColumn);
-  console.WriteLine({kRaceLabelColumns.In(line), kRaceNumberCaption, kRaceNumberColumns.In(line)});
+  console.WriteLineAt(
+      {kProgressRow, kProgressColumn}, kProgressColours.fore, kProgressColours.back,
+      {kRaceLabelColumns.In(line), kRaceNumberCaption, kRaceNumberColumns.In(line)});
 }
 
 // The run as the person at the screen sees it: each stage drawn as it comes.

@@ -27,11 +27,13 @@ bool InRange(Console::Arg value, int low, int high) {
 Console::Console(ConsoleDevice& device) : device_(device) {}
 
 void Console::ClearScreen() {
+  Settle();
   Clear();
   ReportChanges();
 }
 
 void Console::SetColours(Arg foreground, Arg background) {
+  Settle();
   if ((!foreground && !background) || !InRange(foreground, 0, 31) || !InRange(background, 0, 15))
     RaiseError(error::kIllegalFunctionCall);
   foreground_ = foreground.value_or(foreground_);
@@ -39,6 +41,7 @@ void Console::SetColours(Arg foreground, Arg background) {
 }
 
 void Console::MoveCursor(Arg row, Arg column, Arg visible) {
+  Settle();
   if (!InRange(row, 1, kRows) || !InRange(column, 1, kColumns) || !InRange(visible, 0, 1))
     RaiseError(error::kIllegalFunctionCall);
   if (row || column) {
@@ -51,17 +54,20 @@ void Console::MoveCursor(Arg row, Arg column, Arg visible) {
 }
 
 void Console::WriteText(std::string_view text) {
+  Settle();
   Write(text);
   ReportChanges();
 }
 
 void Console::WriteLine(std::string_view text) {
+  Settle();
   Write(text);
   LineEnd();
   ReportChanges();
 }
 
 void Console::WriteLine(std::initializer_list<std::string_view> pieces) {
+  Settle();
   for (const std::string_view piece : pieces) Write(piece);
   LineEnd();
   ReportChanges();
@@ -97,6 +103,7 @@ int Console::ReadCellChar(std::int16_t row, std::int16_t column) const {
 }
 
 std::string Console::InputLine() {
+  Settle();
   LineEditor editor(*this);
   for (;;) {
     switch (editor.Feed(device_.WaitKey(*this, editor.cursor_shape()))) {
@@ -117,6 +124,7 @@ std::string Console::PollKey() {
 }
 
 void Console::WriteKeepingColours(std::string_view text) {
+  Settle();
   for (const char c : text) {
     const auto code = static_cast<std::uint8_t>(c);
     if (code == '\r') {
@@ -137,6 +145,7 @@ void Console::WriteKeepingColours(std::string_view text) {
 }
 
 void Console::PutCells(CellPosition at, std::span<const Cell> cells) {
+  Settle();
   const int room = kColumns - at.column + 1;
   if (at.row < 1 || at.row > kRows || at.column < 1 || room <= 0) return;
   for (std::size_t i = 0; i < cells.size() && static_cast<int>(i) < room; ++i)

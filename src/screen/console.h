@@ -4,6 +4,7 @@
 // display and keyboard traffic goes through the ConsoleDevice it is given.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -79,6 +80,14 @@ class Console {
   // WriteText of each piece, then the line end, told to the device once: a
   // line made of pieces is never shown half rewritten.
   void WriteLine(std::initializer_list<std::string_view> pieces);
+  // SetColours(foreground, background), MoveCursor(at.row, at.column) and
+  // WriteLine(pieces), with the same effect and the same refusals. A line of
+  // glyphs that fits its row above the last of the text area is held back
+  // until the console is next looked at or changed (see Settle), and told to
+  // the device once: a line rewritten in place many times between two
+  // refreshes costs a copy of its bytes each time.
+  void WriteLineAt(CellPosition at, std::int16_t foreground, std::int16_t background,
+                   std::initializer_list<std::string_view> pieces);
   void WriteInt(std::int16_t value);
   std::string RepeatChar(std::int16_t count, std::int16_t code);
   std::string CharText(std::int16_t code);
@@ -100,14 +109,35 @@ class Console {
   void AwaitKey();
 
   // State, for the display and for tests.
-  const Cell& CellAt(int row, int column) const { return cells_[Index(row, column)]; }
-  const std::array<Cell, kRows * kColumns>& cells() const { return cells_; }
-  int cursor_row() const { return row_; }
-  int cursor_column() const { return column_; }  // 81 while a wrap is pending
-  int foreground() const { return foreground_; }
-  int background() const { return background_; }
-  bool cursor_visible() const { return cursor_visible_; }
-  std::uint8_t attribute() const { return MakeCellAttribute(foreground_, background_); }
+  const Cell& CellAt(int row, int column) const {
+    Settle();
+    return cells_[Index(row, column)];
+  }
+  const std::array<Cell, kRows * kColumns>& cells() const {
+    Settle();
+    return cells_;
+  }
+  int cursor_row() const {
+    Settle();
+    return row_;
+  }
+  int cursor_column() const {  // 81 while a wrap is pending
+    Settle();
+    return column_;
+  }
+  int foreground() const {
+    Settle();
+    return foreground_;
+  }
+  int background() const {
+    Settle();
+    return background_;
+  }
+  bool cursor_visible() const { return cursor_visible_; }  // a held line leaves it
+  std::uint8_t attribute() const {
+    Settle();
+    return MakeCellAttribute(foreground_, background_);
+  }
   // Whether the cells are ever shown: without a display they are only kept.
   bool has_display() const { return device_.has_display(); }
 
@@ -138,7 +168,30 @@ class Console {
   };
 
  private:
+  // The line WriteLineAt holds back: where it goes, its colours and its
+  // glyphs. A later line of the same place and colours overwrites the front
+  // of the text and keeps the tail a longer one left, as it would on the
+  // screen.
+  struct HeldLine {
+    bool held = false;
+    CellPosition at{};
+    int foreground = 0;
+    int background = 0;
+    std::size_t length = 0;
+    std::array<char, kColumns> text{};
+  };
+
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  // Puts a held line into the cells, the cursor and the colours, exactly as
+  // WriteLineAt would have at once. Called first by everything that reads or
+  // changes them; it tells the device nothing, so a device that reads the
+  // cells while it refreshes never starts another refresh.
+  void Settle() const {
+    if (held_.held) PutHeldLine();
+  }
+  void PutHeldLine() const;
+  bool Hold(CellPosition at, int foreground, int background,
+            std::initializer_list<std::string_view> pieces);
   void LineEnd();  // from the cursor's row
   void ReportChanges();
   void Write(std::string_view text);  // WriteText without the change notice
@@ -150,11 +203,14 @@ class Console {
   void Clear();
 
   ConsoleDevice& device_;
-  std::array<Cell, kRows * kColumns> cells_{};
-  int row_ = 1;
-  int column_ = 1;
-  int foreground_ = 7;
-  int background_ = 0;
+  // Mutable for Settle: a const look puts the held line in, and since every
+  // look does so first, no caller can tell it from a line put in at once.
+  mutable HeldLine held_;
+  mutable std::array<Cell, kRows * kColumns> cells_{};
+  mutable int row_ = 1;
+  mutable int column_ = 1;
+  mutable int foreground_ = 7;
+  mutable int background_ = 0;
   bool cursor_visible_ = false;
   unsigned scrolls_ = 0;  // text area scrolls so far
 };

@@ -400,6 +400,9 @@ TEST_F(ConsoleTest, EachOperationReportsOneChange) {
       [&] {
         console_.WriteLine({long_text, "\a", long_text});
       },
+      [&] {
+        console_.WriteLineAt({10, 15}, 14, 3, {"LABEL123", " Race# ", "12"});
+      },
   };
   for (const auto& operation : operations) {
     const int before = device_.screen_changes;
