@@ -3,9 +3,9 @@
 //   read-only : the file's bytes read in the program's block size, nothing else;
 //   per-record: the same reads plus one 253-byte write per line;
 //   synced    : the same again into a new file, then one fdatasync;
-//   copy      : the same reads, a 253-byte record per line gathered into
-//               writes of about 64 KiB: what the machine needs to move the
-//               bytes, and the floor the conversion is held to;
+//   copy      : the same reads, a 253-byte record per line copied into a
+//               batch and written in writes of about 64 KiB: what the machine
+//               needs to move the bytes, and the floor the conversion is held to;
 //   durable copy: the copy, its write-back started every MiB and one
 //               fdatasync at the end, as a run makes its records durable
 //               before it hands off. On a real disk (not tmpfs) this floor
@@ -120,8 +120,10 @@ struct CopyOut {
   off_t written = 0;
   off_t written_back = 0;
 
-  void Add() {
-    size += kRecord;  // the record's bytes are whatever the buffer holds: only their moving counts
+  // The record's bytes are copied in, as a conversion puts each record into its batch.
+  void Add(const char* record) {
+    std::memcpy(batch.data() + size, record, kRecord);
+    size += kRecord;
     if (size + kRecord > batch.size()) Write();
   }
   void Write() {
@@ -151,7 +153,7 @@ void RunFloor(Floor floor) {
          (at = static_cast<const char*>(std::memchr(at, '\n', block.data() + n - at))) != nullptr;
          ++at) {
       if (gather)
-        copy.Add();
+        copy.Add(record);
       else if (write(out, record, kRecord) != static_cast<ssize_t>(kRecord))
         _exit(1);
     }
