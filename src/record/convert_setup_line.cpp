@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "errors/error_scope.h"
 #include "record/numeric_value.h"
@@ -52,16 +53,24 @@ std::uint8_t UpperCased(char c) {
 // Name k's columns, upper-cased on their way into its field. They are upper-cased
 // in the registers, not in the record: reading back bytes just stored in
 // other widths would stall the processor.
-void PutName(RaceSetupRecord& record, int k, std::string_view whole_line) {
+template <int K>
+void PutName(RaceSetupRecord& record, std::string_view whole_line) {
   static_assert(kSetupNameLength == sizeof(Bytes16) + 1);
   static_assert(kSetupNameLength <= static_cast<std::size_t>(LayoutOf(SetupField::kName1).width));
-  const char* columns = whole_line.data() + SetupNameColumns(k).column - 1;
-  std::uint8_t* field = FieldStart(record, NameField(k));
+  const char* columns = whole_line.data() + SetupNameColumns(K).column - 1;
+  std::uint8_t* field = record.bytes.data() + LayoutOf(NameField(K)).offset;
   Bytes16 block;
   std::memcpy(&block, columns, sizeof block);
   block = UpperCased(block);
   std::memcpy(field, &block, sizeof block);
   field[sizeof block] = UpperCased(columns[sizeof block]);
+}
+
+// Each name's place is known here, so none is looked up in the layout at run time.
+template <int... K>
+void PutNames(RaceSetupRecord& record, std::string_view whole_line,
+              std::integer_sequence<int, K...> /*names*/) {
+  (PutName<K + 1>(record, whole_line), ...);
 }
 
 }  // namespace
@@ -95,7 +104,7 @@ void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
     StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
   }
 
-  for (int k = 1; k <= kNameCount; ++k) PutName(record, k, line);
+  PutNames(record, line, std::make_integer_sequence<int, kNameCount>());
 
   StoreInt16(record, SetupField::kZeroWord, 0);
   StoreInt16(record, SetupField::kSetupStamp, config.SetupStamp());
