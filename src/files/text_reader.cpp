@@ -70,14 +70,17 @@ bool AnyBelow27In64(const std::uint8_t* bytes) {
 __attribute__((target_clones("avx2", "default"))) std::size_t OrdinaryRun(const std::uint8_t* bytes,
                                                                           std::size_t count) {
   std::size_t i = 0;
-  for (;;) {
-    while (i + 64 <= count && !AnyBelow27In64(bytes + i)) i += 64;
-    if (i + 16 > count) break;
-    const std::size_t first = FirstBelow27(bytes + i);
-    i += first;
-    if (first == 16) continue;
-    if (kSpecialBytes[bytes[i]]) return i;
-    ++i;
+  while (i + 64 <= count) {
+    const std::size_t end = i + 64;
+    if (AnyBelow27In64(bytes + i)) {
+      // One of the 64 is below 27, so this stops among them.
+      std::size_t first = 0;
+      while ((first = FirstBelow27(bytes + i)) == 16) i += 16;
+      // A byte below 27 that ends nothing (a tab, say) leaves the rest of the 64 to a byte loop.
+      for (i += first; i < end; ++i)
+        if (kSpecialBytes[bytes[i]]) return i;
+    }
+    i = end;
   }
   for (; i < count; ++i)
     if (kSpecialBytes[bytes[i]]) return i;

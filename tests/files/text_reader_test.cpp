@@ -103,6 +103,12 @@ const SplitCase kSplits[] = {
                  "x",
                  22),
      {"0123456789abcdef\x80\xff\x9a\xe5"}},
+    // Past 64 bytes: a tab (below 27, but ordinary) with a NUL after it in its
+    // block of 64, an LF in the next block and the CR in the one after.
+    {std::string(70, 'a') + "\t" + std::string(29, 'b') + '\0' + std::string(50, 'c') + "\n" +
+         std::string(40, 'd') + "\r\n",
+     {std::string(70, 'a') + "\t" + std::string(29, 'b') + std::string(50, 'c') + "\n" +
+      std::string(40, 'd')}},
 };
 
 class LineSplitTest : public ::testing::TestWithParam<SplitCase> {};
