@@ -140,7 +140,6 @@ struct CopyOut {
 void RunFloor(Floor floor) {
   const bool write_records = floor != Floor::kReadOnly;
   const bool gather = floor == Floor::kCopy || floor == Floor::kDurableCopy;
-  unlink("floor.fil");
   int in = open("SETUP.TXT", O_RDONLY);
   int out = write_records ? open("floor.fil", O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
   CopyOut copy{out, floor == Floor::kDurableCopy};
@@ -161,6 +160,13 @@ void RunFloor(Floor floor) {
   if (gather) copy.Write();
   const bool sync = floor == Floor::kWriteAndSync || floor == Floor::kDurableCopy;
   if (sync && fdatasync(out) != 0) _exit(1);
+}
+
+// The last run's file is removed first and not timed, as it is for a conversion:
+// freeing a quarter of a gigabyte costs a file system tens of milliseconds.
+Result TimeFloor(const std::string& directory, Floor floor) {
+  std::filesystem::remove(directory + "/floor.fil");
+  return InChild(directory, [floor] { RunFloor(floor); });
 }
 
 void Usage(std::FILE* to) {
@@ -228,10 +234,10 @@ std::optional<Timings> TimeContenders(const std::string& directory, const std::s
   timings.others.resize(others.size());
   for (long run = 0; run < runs; ++run) {
     timings.read_only.Add(InChild(directory, [] { RunFloor(Floor::kReadOnly); }));
-    timings.floor.Add(InChild(directory, [] { RunFloor(Floor::kWrite); }));
-    timings.synced_floor.Add(InChild(directory, [] { RunFloor(Floor::kWriteAndSync); }));
-    timings.copy.Add(InChild(directory, [] { RunFloor(Floor::kCopy); }));
-    timings.durable_copy.Add(InChild(directory, [] { RunFloor(Floor::kDurableCopy); }));
+    timings.floor.Add(TimeFloor(directory, Floor::kWrite));
+    timings.synced_floor.Add(TimeFloor(directory, Floor::kWriteAndSync));
+    timings.copy.Add(TimeFloor(directory, Floor::kCopy));
+    timings.durable_copy.Add(TimeFloor(directory, Floor::kDurableCopy));
     if (!Convert(directory, program, lines, timings.conversion, timings.peak_kib)) return {};
     for (std::size_t k = 0; k < others.size(); ++k) {
       long other_peak_kib = 0;
