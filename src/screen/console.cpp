@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kPendingWrap = kColumns + 1;
 
-// No control code among the bytes: each is stored as it is.
-bool AllGlyphs(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<std::uint8_t>(c) >= 32; });
-}
-
 bool InRange(Console::Arg value, int low, int high) {
   return !value || (*value >= low && *value <= high);
 }

@@ -182,6 +182,8 @@ class Console {
   };
 
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  // No control code among the bytes: each is stored as it is.
+  static bool AllGlyphs(std::string_view text);
   // Puts a held line into the cells, the cursor and the colours, exactly as
   // WriteLineAt would have at once. Called first by everything that reads or
   // changes them; it tells the device nothing, so a device that reads the

@@ -18,23 +18,23 @@ constexpr bool WordHasControlCode(std::uint64_t word) {
   return ((word - 0x2020202020202020) & ~word & 0x8080808080808080) != 0;
 }
 
+}  // namespace
+
 // Tested a byte at a time, this would be most of what holding a line costs:
 // it goes eight bytes at a time, the last eight overlapping the ones before.
-bool HasControlCode(std::string_view text) {
+bool Console::AllGlyphs(std::string_view text) {
   constexpr std::size_t kWord = sizeof(std::uint64_t);
   if (text.size() < kWord)
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<std::uint8_t>(c) < 32; });
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<std::uint8_t>(c) < 32; });
   std::uint64_t word = 0;
   for (std::size_t at = 0; at + kWord < text.size(); at += kWord) {
     std::memcpy(&word, text.data() + at, kWord);
-    if (WordHasControlCode(word)) return true;
+    if (WordHasControlCode(word)) return false;
   }
   std::memcpy(&word, text.data() + text.size() - kWord, kWord);
-  return WordHasControlCode(word);
+  return !WordHasControlCode(word);
 }
-
-}  // namespace
 
 void Console::WriteLineAt(CellPosition at, std::int16_t foreground, std::int16_t background,
                           std::initializer_list<std::string_view> pieces) {
@@ -61,7 +61,7 @@ bool Console::Hold(CellPosition at, int foreground, int background,
   if (length > static_cast<std::size_t>(kColumns + 1 - at.column)) return false;
 
   for (const std::string_view piece : pieces)
-    if (HasControlCode(piece)) return false;
+    if (!AllGlyphs(piece)) return false;
 
   const bool over_held = held_.held && held_.at.row == at.row && held_.at.column == at.column &&
                          held_.foreground == foreground && held_.background == background;
