@@ -85,18 +85,9 @@ class CrashStateTest : public ::testing::Test {
     const std::string trace = workspace.HostPath("trace");
     HeadlessOptions options = Keys("\nx");
     const EnvironmentList environment = SyncFaultsEnvironment(sync_fault);
-    options.in_child = [&] {
-      ExportEnvironment(environment);
-      std::vector<std::string> arguments = TraceArguments(trace);
-      arguments.insert(arguments.begin(), strace_);
-      arguments.push_back(BinaryPath("setupcnv"));
-      std::vector<char*> argv;
-      argv.reserve(arguments.size() + 1);
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(strace_.c_str(), argv.data());
-      _exit(127);
-    };
+    options.in_child = [&] { ExportEnvironment(environment); };
+    options.run_under = TraceArguments(trace);
+    options.run_under.insert(options.run_under.begin(), strace_);
     const HeadlessOutcome outcome = RunHeadless(workspace, options);
     EXPECT_EQ(outcome.status, scenario.status) << outcome.err;
 

@@ -58,22 +58,9 @@ class DurabilityTest : public ::testing::Test {
   std::vector<Call> TracedRun(const std::string& keys) {
     const std::string trace = directory_ + "/trace";
     HeadlessOptions options = Keys(keys);
-    // The child becomes strace, which starts the program as the run would have.
-    options.in_child = [&] {
-      const std::string program = BinaryPath("setupcnv");
-      const char* argv[] = {strace_.c_str(),
-                            "-f",
-                            "-y",
-                            "-qq",
-                            "-o",
-                            trace.c_str(),
-                            "-e",
-                            "trace=write,fsync,fdatasync,execve",
-                            program.c_str(),
-                            nullptr};
-      execv(strace_.c_str(), const_cast<char* const*>(argv));
-      _exit(127);
-    };
+    // strace starts the program as the run would have.
+    options.run_under = {strace_, "-f",  "-y", "-qq",
+                         "-o",    trace, "-e", "trace=write,fsync,fdatasync,execve"};
     HeadlessOutcome outcome = RunHeadless(workspace_, options);
     EXPECT_EQ(outcome.status, kStandInExitCode) << outcome.err;
     return ReadTrace(workspace_.Read("trace"));

@@ -31,6 +31,9 @@ struct HeadlessOptions {
   bool unprivileged = false;           // run as the unprivileged user (BecomeUnprivileged)
   std::chrono::milliseconds timeout{20000};
   std::function<void()> in_child;  // runs in the child just before the program starts
+  // A command the program is started under (strace and its options, say),
+  // given the program and its arguments after its own.
+  std::vector<std::string> run_under;
 };
 
 // Options with these keys and nothing else.
@@ -58,7 +61,8 @@ class HeadlessRun {
     const std::string err = RunFile(".err");
     WriteFile(keys, options_.keys);
     const std::string program = BinaryPath("setupcnv");
-    std::vector<std::string> arguments{program};
+    std::vector<std::string> arguments = options_.run_under;
+    arguments.push_back(program);
     arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -79,7 +83,7 @@ class HeadlessRun {
       argv.reserve(arguments.size() + 1);
       for (std::string& argument : arguments) argv.push_back(argument.data());
       argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      execv(arguments.front().c_str(), argv.data());
       _exit(127);
     }
   }
