@@ -58,7 +58,7 @@ void PutName(RaceSetupRecord& record, std::string_view whole_line) {
   static_assert(kSetupNameLength == sizeof(Bytes16) + 1);
   static_assert(kSetupNameLength <= static_cast<std::size_t>(LayoutOf(SetupField::kName1).width));
   const char* columns = whole_line.data() + SetupNameColumns(K).column - 1;
-  std::uint8_t* field = record.bytes.data() + LayoutOf(NameField(K)).offset;
+  std::uint8_t* field = FieldStart(record, NameField(K));
   Bytes16 block;
   std::memcpy(&block, columns, sizeof block);
   block = UpperCased(block);
