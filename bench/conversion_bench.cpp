@@ -11,8 +11,9 @@
 //               before it hands off. On a real disk (not tmpfs) this floor
 //               holds the disk's own write time.
 // Each is run `runs` times in turn, so the machine's noise hits each alike;
-// the medians are reported, as lines per second and as ratios, with the CPU
-// times (user and system) and the conversion's peak memory.
+// the medians are reported, as lines per second and as ratios, with the cpu
+// time (user and system), its user part (what the program's own code costs,
+// the rest being the kernel's) and the conversion's peak memory.
 //
 //   conversion_bench [lines [directory [runs [other-setupcnv ...]]]]
 //
@@ -76,7 +77,8 @@ void Generate(const std::string& path, long lines) {
 
 struct Result {
   double seconds;
-  double cpu_seconds;  // user and system time: less disturbed by other load than `seconds`
+  double cpu_seconds;   // user and system time: less disturbed by other load than `seconds`
+  double user_seconds;  // the user-space part of it: what the program's own code costs
   long peak_kib;
 };
 
@@ -106,7 +108,8 @@ Result InChild(const std::string& directory, Body body) {
   const auto in_seconds = [](const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
   };
-  return {seconds, in_seconds(usage.ru_utime) + in_seconds(usage.ru_stime), usage.ru_maxrss};
+  return {seconds, in_seconds(usage.ru_utime) + in_seconds(usage.ru_stime),
+          in_seconds(usage.ru_utime), usage.ru_maxrss};
 }
 
 enum class Floor { kReadOnly, kWrite, kWriteAndSync, kCopy, kDurableCopy };
@@ -189,9 +192,11 @@ double Median(std::vector<double> values) {
 struct Runs {
   std::vector<double> seconds;
   std::vector<double> cpu_seconds;
+  std::vector<double> user_seconds;
   void Add(const Result& result) {
     seconds.push_back(result.seconds);
     cpu_seconds.push_back(result.cpu_seconds);
+    user_seconds.push_back(result.user_seconds);
   }
 };
 
@@ -260,12 +265,13 @@ void Report(const Timings& timings, const std::vector<std::string>& others, long
   for (std::size_t k = 0; k < others.size(); ++k)
     rows.push_back({"other setupcnv " + std::to_string(k + 1), timings.others[k]});
   std::printf("lines %ld, median of %ld runs\n", lines, runs);
-  std::printf("%-22s %9s %14s %9s\n", "", "wall s", "lines/s", "cpu s");
+  std::printf("%-22s %9s %14s %9s %9s\n", "", "wall s", "lines/s", "cpu s", "user s");
   for (const Row& row : rows) {
     if (row.runs.seconds.empty()) continue;
     const double seconds = Median(row.runs.seconds);
-    std::printf("%-22s %9.3f %14.0f %9.3f\n", row.name.c_str(), seconds,
-                static_cast<double>(lines) / seconds, Median(row.runs.cpu_seconds));
+    std::printf("%-22s %9.3f %14.0f %9.3f %9.3f\n", row.name.c_str(), seconds,
+                static_cast<double>(lines) / seconds, Median(row.runs.cpu_seconds),
+                Median(row.runs.user_seconds));
   }
   std::printf("setupcnv peak memory  %ld KiB\n", timings.peak_kib);
   const double wall = Median(timings.conversion.seconds);
