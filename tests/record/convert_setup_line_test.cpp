@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "errors/escape.h"
 #include "errors/run_error.h"
+#include "record/numeric_value.h"
+#include "record/setup_line.h"
 #include "support/raised_error.h"
 
 namespace setupcnv {
@@ -97,16 +104,21 @@ TEST(ConvertSetupLine, EmptyLineGivesSpacesAndTheConfiguredFields) {
             std::string(14, ' ') + "X " + std::string(9 * 20, ' ') + TailFromNameMarks());
 }
 
-// The one buffer serves every line: everything but the zero fills is rewritten,
-// and the zero fills are never touched.
-TEST(ConvertSetupLine, RewritesEveryFieldButTheZeroFills) {
-  RaceSetupRecord record;
-  record.bytes.fill(0xAA);
-  ConvertSetupLine("", kConfig, record);
-  const std::string expected = std::string(14, ' ') + "X " + std::string(9 * 20, ' ') + kNameMarks +
-                               std::string(30, '\xAA') + "\x00\x00"s + "\x00\x00"s + "\x34\x12"s +
-                               std::string(12, '\xAA');
-  EXPECT_EQ(std::string(record.bytes.begin(), record.bytes.end()), expected);
+// A record may be converted straight into memory that holds anything (a batch
+// being filled): every byte of it is written, and none beside it.
+TEST(ConvertSetupLine, WritesEveryByteOfTheRecordAndNoneBesideIt) {
+  std::string full_line;
+  for (int i = 0; i < 246; ++i) full_line += static_cast<char>('!' + i % 90);
+  for (const std::string& line : {full_line, full_line.substr(0, 229), "jones"s, ""s}) {
+    std::array<std::uint8_t, kRaceSetupRecordLength + 2> area;  // a guard byte either side
+    area.fill(0xAA);
+    ConvertSetupLine(
+        line, kConfig,
+        std::span<std::uint8_t, kRaceSetupRecordLength>(area.data() + 1, kRaceSetupRecordLength));
+    EXPECT_EQ(area.front(), 0xAA) << line.size();
+    EXPECT_EQ(area.back(), 0xAA) << line.size();
+    EXPECT_EQ(std::string(area.begin() + 1, area.end() - 1), Converted(line)) << line.size();
+  }
 }
 
 TEST(ConvertSetupLine, CodeSwitchOneSelectsTheAlternateCode) {
@@ -180,6 +192,43 @@ TEST(ConvertSetupLine, RaceNumberIsStoredRoundedAsLittleEndian) {
     EXPECT_EQ(Converted(LineWith(229, c.columns)).substr(235, 2), c.stored) << c.columns;
   }
   EXPECT_EQ(Converted(std::string(228, '9')).substr(235, 2), "\x00\x00"s);
+}
+
+// The usual texts of the race number's columns are read at once, the rest by
+// NumericValue: every text that two columns, one column (a line of 229) or none
+// (a line of 228) can hold must give NumericValue's rounded value or its error.
+TEST(ConvertSetupLine, RaceNumberOfEveryTextIsNumericValuesRounded) {
+  std::vector<std::string> wrong;
+  const auto check = [&wrong](const std::string& line) {
+    const std::string_view columns = kRaceNumberColumns.In(line);
+    std::int16_t expected = 0;
+    const int expected_error =
+        testing::RaisedError([&] { expected = RoundToInt16(NumericValue(columns)); });
+    RaceSetupRecord record;
+    const int error = testing::RaisedError([&] { ConvertSetupLine(line, kConfig, record); });
+    const std::int16_t stored = ReadInt16(record, SetupField::kRaceNumber);
+    if (error != expected_error || (error == 0 && stored != expected)) {
+      wrong.push_back(Escape(columns, EscapeStyle::kQuotedBytes) + " gives " +
+                      std::to_string(stored) + ", error " + std::to_string(error));
+    }
+  };
+  std::string line(kSetupLineLength, ' ');
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      line[kRaceNumberColumns.column - 1] = static_cast<char>(first);
+      line[kRaceNumberColumns.column] = static_cast<char>(second);
+      check(line);
+    }
+  }
+  line.resize(kRaceNumberColumns.column);
+  for (int only = 0; only < 256; ++only) {
+    line.back() = static_cast<char>(only);
+    check(line);
+  }
+  line.resize(kRaceNumberColumns.column - 1);
+  check(line);
+  wrong.resize(std::min<std::size_t>(wrong.size(), 20));
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
 TEST(ConvertSetupLine, UnsuitableSuffixInRaceNumberIsTypeMismatch) {
