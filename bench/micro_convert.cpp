@@ -1,12 +1,14 @@
 // Micro-benchmarks of the per-line work: TextReader on full CR LF lines,
-// ConvertSetupLine on full and short lines, and NumericValue on the texts the race-number columns
-// hold, on longer forms, and on numbers of many digits or a large exponent.
+// ConvertSetupLine on full and short lines (and full ones into a batch's slots), and NumericValue
+// on the texts the race-number columns hold, on longer forms, and on numbers of many digits or a
+// large exponent.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,29 @@ void BmConvertSetupLineFull(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 230);
 }
 BENCHMARK(BmConvertSetupLineFull);
+
+// Straight into the slots of a batch of whole records, as a run fills the batch it writes.
+void BmConvertSetupLineIntoBatch(benchmark::State& state) {
+  std::vector<std::string> lines;
+  lines.reserve(64);
+  for (int i = 0; i < 64; ++i) lines.push_back(FullLine(i));
+  const ConfigRecord config = Config();
+  constexpr std::size_t kSlots = 64 * 1024 / kRaceSetupRecordLength;
+  std::vector<std::uint8_t> batch(kSlots * kRaceSetupRecordLength);
+  std::size_t next = 0;
+  std::size_t slot = 0;
+  for ([[maybe_unused]] auto _ : state) {
+    ConvertSetupLine(lines[next++ & 63], config,
+                     std::span<std::uint8_t, kRaceSetupRecordLength>(
+                         batch.data() + slot * kRaceSetupRecordLength, kRaceSetupRecordLength));
+    slot = slot + 1 == kSlots ? 0 : slot + 1;
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(batch.data());
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * 230);
+}
+BENCHMARK(BmConvertSetupLineIntoBatch);
 
 void BmConvertSetupLineShort(benchmark::State& state) {
   const std::string line = "Silver Arrow";
