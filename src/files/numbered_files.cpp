@@ -200,6 +200,18 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   impl_->Gather(number, transfer, area, length);
 }
 
+std::uint8_t* FileTable::RecordPlace(int number, std::int32_t record, int length) {
+  if (number < 1 || number > kHighestNumber || record < 1 || impl_->held_back()) return nullptr;
+  const OpenFileEntry* entry = impl_->entries[number].get();
+  if (entry == nullptr || entry->mode != FileMode::kRecordAccess) return nullptr;
+  const off_t offset = static_cast<off_t>(record - 1) * entry->record_length;
+  RecordBatch& batch = impl_->batch;
+  // An empty batch starts again wherever the record goes.
+  const bool taken = batch.empty() ? length <= static_cast<int>(RecordBatch::kBytes)
+                                   : batch.Takes({.owner = number, .offset = offset}, length);
+  return taken ? batch.end() : nullptr;
+}
+
 std::int64_t FileTable::FileLength(int number) {
   OpenFileEntry& entry = impl_->OpenEntry(number);
   impl_->WriteBatch();

@@ -41,6 +41,13 @@ class FileTable {
   // of the file raises here; a failure of the host's write raises where the
   // batch is written.
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
+  // Where a writer may build the record that its next WriteRecord(number,
+  // record, ..., length) gathers, so that the bytes are not copied: the place
+  // in the batch that the record would take, or null when the batch would not
+  // take it as it stands. Checks and raises nothing. The place is the
+  // writer's own until its next WriteRecord, whatever is done in between, and
+  // that WriteRecord must be given it as its `area`.
+  std::uint8_t* RecordPlace(int number, std::int32_t record, int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   bool IsRegularFile(int number);
   // The host path of open file `number` (held back, of the file a run would create).

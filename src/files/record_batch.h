@@ -53,6 +53,10 @@ class RecordBatch {
   // Empties the batch and starts it again at `place`, for records of
   // `record_length` bytes; it holds as many whole ones as fit.
   void Start(Place place, int record_length);
+  // Where the next record's bytes go. A writer may put them there itself and
+  // Add them from there, which then copies nothing.
+  std::uint8_t* end() { return bytes_.get() + size_; }
+  // `bytes` may lie in the batch's own space, past its end.
   void Add(const std::uint8_t* bytes, int length);
   // No further whole record fits.
   bool full() const { return size_ + static_cast<std::size_t>(record_length_) > capacity_; }

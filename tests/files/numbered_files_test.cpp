@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +131,61 @@ TEST_F(FileTableTest, GatheredRecordsAreInTheFileBeforeAnythingElseIsDoneWithIt)
     c.then(files);
     EXPECT_EQ(dir.Read("racesetu.fil"), records);
   }
+}
+
+// A record built where RecordPlace says is written as a copied one would be,
+// whatever is done with the files before its write, and wherever it goes.
+TEST_F(FileTableTest, ARecordBuiltInItsPlaceIsWrittenAsACopiedOneWouldBe) {
+  struct Case {
+    const char* name;
+    int gathered;  // records written before the place is asked for
+    std::function<void(FileTable&)> between;
+    std::int32_t written_as;  // the record number the write then gives
+    std::string file;
+  };
+  const std::string a(4, 'a'), b(4, 'b'), n(4, 'N');
+  const Case cases[] = {
+      {"into an empty batch", 0, [](FileTable&) {}, 1, n},
+      {"after gathered records", 2, [](FileTable&) {}, 3, a + b + n},
+      {"the batch written between", 2, [](FileTable& f) { f.WriteBatch(); }, 3, a + b + n},
+      {"the file's length asked between", 2, [](FileTable& f) { f.FileLength(1); }, 3, a + b + n},
+      {"written to another place", 2, [](FileTable&) {}, 5, a + b + std::string(8, '\0') + n},
+      {"written over a gathered one", 2, [](FileTable&) {}, 1, n + b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    FileTable files;
+    files.OpenFile(dir.DosPath("f.fil"), 1, 4, FileMode::kRecordAccess);
+    for (int k = 1; k <= c.gathered; ++k)
+      files.WriteRecord(1, k, reinterpret_cast<const std::uint8_t*>(k == 1 ? a.data() : b.data()),
+                        4);
+    std::uint8_t* place = files.RecordPlace(1, c.gathered + 1, 4);
+    ASSERT_NE(place, nullptr);
+    std::memcpy(place, n.data(), 4);
+    c.between(files);
+    files.WriteRecord(1, c.written_as, place, 4);
+    files.CloseFiles();
+    EXPECT_EQ(dir.Read("f.fil"), c.file);
+  }
+}
+
+// No place is given where the write would not gather the record as it stands.
+TEST_F(FileTableTest, NoRecordPlaceWhereTheBatchWouldNotTakeTheRecord) {
+  dir_.Write("setup.txt", "line\r\n");
+  files_.OpenFile(Name("f.fil"), 1, 4, FileMode::kRecordAccess);
+  files_.OpenFile(Name("setup.txt"), 2, -1, FileMode::kTextInput);
+  Write(1, 1, "aaaa");
+  EXPECT_EQ(files_.RecordPlace(1, 3, 4), nullptr);  // does not follow
+  EXPECT_EQ(files_.RecordPlace(2, 2, 4), nullptr);  // a text file
+  EXPECT_EQ(files_.RecordPlace(9, 1, 4), nullptr);  // not open
+  EXPECT_EQ(files_.RecordPlace(1, 0, 4), nullptr);  // no such record
+  EXPECT_NE(files_.RecordPlace(1, 2, 4), nullptr);
+
+  ScratchDirectory dir;
+  FileTable held_back(FileEffects::kHoldBack);
+  held_back.OpenFile(dir.DosPath("f.fil"), 1, 4, FileMode::kRecordAccess);
+  EXPECT_EQ(held_back.RecordPlace(1, 1, 4), nullptr);
 }
 
 // A record that does not follow the gathered ones at once has them written
