@@ -189,6 +189,14 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
+  // The records before it in the batch passed the checks for this file, and
+  // nothing about a file changes while records for it are gathered: every
+  // other use of the files has the batch written first.
+  if (impl_->batch.TakesNext(number, record, length)) {
+    impl_->batch.Add(area, length);
+    if (impl_->batch.full()) impl_->WriteBatch();
+    return;
+  }
   const Transfer transfer =
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
@@ -200,16 +208,14 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   impl_->Gather(number, transfer, area, length);
 }
 
-std::uint8_t* FileTable::RecordPlace(int number, std::int32_t record, int length) {
-  if (number < 1 || number > kHighestNumber || record < 1 || impl_->held_back()) return nullptr;
-  const OpenFileEntry* entry = impl_->entries[number].get();
-  if (entry == nullptr || entry->mode != FileMode::kRecordAccess) return nullptr;
-  const off_t offset = static_cast<off_t>(record - 1) * entry->record_length;
-  RecordBatch& batch = impl_->batch;
-  // An empty batch starts again wherever the record goes.
-  const bool taken = batch.empty() ? length <= static_cast<int>(RecordBatch::kBytes)
-                                   : batch.Takes({.owner = number, .offset = offset}, length);
-  return taken ? batch.end() : nullptr;
+std::uint8_t* FileTable::RecordPlace(int /*number*/, std::int32_t /*record*/, int length) {
+  // The write moves a record the batch does not take where it stands, so
+  // any free space will do: the place is right wherever the records follow on.
+  const RecordBatch& batch = impl_->batch;
+  if (impl_->held_back() || length < 0 ||
+      batch.size() + static_cast<std::size_t>(length) > RecordBatch::kBytes)
+    return nullptr;
+  return impl_->batch.end();
 }
 
 std::int64_t FileTable::FileLength(int number) {

@@ -36,17 +36,18 @@ class FileTable {
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
   // Records that follow one another in one file are gathered and leave in
   // batches of about 64 KiB (record_batch.h). A batch is written whole before
-  // anything else is done with the files: a read, a length, a sync, a lock's
-  // release, a close, a wait (the flush hook), or a write elsewhere. A refusal
+  // anything else is done with the files: a read, a length, a sync, a lock or
+  // its release, a close, a wait (the flush hook), or a write elsewhere. A refusal
   // of the file raises here; a failure of the host's write raises where the
   // batch is written.
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
   // Where a writer may build the record that its next WriteRecord(number,
   // record, ..., length) gathers, so that the bytes are not copied: the place
-  // in the batch that the record would take, or null when the batch would not
-  // take it as it stands. Checks and raises nothing. The place is the
-  // writer's own until its next WriteRecord, whatever is done in between, and
-  // that WriteRecord must be given it as its `area`.
+  // in the batch that the record takes when it follows the records gathered,
+  // or null when the batch has no room for it. Checks and raises nothing. The
+  // place is the writer's own until its next WriteRecord, whatever is done in
+  // between, and that WriteRecord must be given it as its `area`; a record
+  // that goes elsewhere is moved from there.
   std::uint8_t* RecordPlace(int number, std::int32_t record, int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   bool IsRegularFile(int number);

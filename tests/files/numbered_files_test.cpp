@@ -170,17 +170,14 @@ TEST_F(FileTableTest, ARecordBuiltInItsPlaceIsWrittenAsACopiedOneWouldBe) {
   }
 }
 
-// No place is given where the write would not gather the record as it stands.
-TEST_F(FileTableTest, NoRecordPlaceWhereTheBatchWouldNotTakeTheRecord) {
-  dir_.Write("setup.txt", "line\r\n");
-  files_.OpenFile(Name("f.fil"), 1, 4, FileMode::kRecordAccess);
-  files_.OpenFile(Name("setup.txt"), 2, -1, FileMode::kTextInput);
-  Write(1, 1, "aaaa");
-  EXPECT_EQ(files_.RecordPlace(1, 3, 4), nullptr);  // does not follow
-  EXPECT_EQ(files_.RecordPlace(2, 2, 4), nullptr);  // a text file
-  EXPECT_EQ(files_.RecordPlace(9, 1, 4), nullptr);  // not open
-  EXPECT_EQ(files_.RecordPlace(1, 0, 4), nullptr);  // no such record
-  EXPECT_NE(files_.RecordPlace(1, 2, 4), nullptr);
+// A place is free space in the batch, and none is given where a record would
+// not fit or is never written.
+TEST_F(FileTableTest, ARecordPlaceIsRoomInTheBatch) {
+  files_.OpenFile(Name("f.fil"), 1, 20000, FileMode::kRecordAccess);
+  Write(1, 1, std::string(20000, 'a'));
+  Write(1, 2, std::string(20000, 'b'));
+  EXPECT_NE(files_.RecordPlace(1, 3, 20000), nullptr);
+  EXPECT_EQ(files_.RecordPlace(2, 1, 30000), nullptr);  // past 64 KiB
 
   ScratchDirectory dir;
   FileTable held_back(FileEffects::kHoldBack);
