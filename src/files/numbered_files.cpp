@@ -208,9 +208,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
   impl_->Gather(number, transfer, area, length);
 }
 
-std::uint8_t* FileTable::RecordPlace(int /*number*/, std::int32_t /*record*/, int length) {
-  // The write moves a record the batch does not take where it stands, so
-  // any free space will do: the place is right wherever the records follow on.
+std::uint8_t* FileTable::RecordPlace(int length) {
   const RecordBatch& batch = impl_->batch;
   if (impl_->held_back() || length < 0 ||
       batch.size() + static_cast<std::size_t>(length) > RecordBatch::kBytes)

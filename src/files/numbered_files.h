@@ -41,14 +41,13 @@ class FileTable {
   // of the file raises here; a failure of the host's write raises where the
   // batch is written.
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
-  // Where a writer may build the record that its next WriteRecord(number,
-  // record, ..., length) gathers, so that the bytes are not copied: the place
-  // in the batch that the record takes when it follows the records gathered,
-  // or null when the batch has no room for it. Checks and raises nothing. The
-  // place is the writer's own until its next WriteRecord, whatever is done in
-  // between, and that WriteRecord must be given it as its `area`; a record
-  // that goes elsewhere is moved from there.
-  std::uint8_t* RecordPlace(int number, std::int32_t record, int length);
+  // Where a writer may build the record of `length` bytes that its next
+  // WriteRecord gathers, so that the bytes are not copied: the batch's free
+  // space, where the record stays when it follows the records gathered; null
+  // when there is no room. Checks and raises nothing. The place is the
+  // writer's own until that WriteRecord, whatever is done in between, which
+  // must be given it as its `area`; a record that goes elsewhere is moved.
+  std::uint8_t* RecordPlace(int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   bool IsRegularFile(int number);
   // The host path of open file `number` (held back, of the file a run would create).

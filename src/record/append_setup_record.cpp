@@ -35,10 +35,7 @@ AppendSession::~AppendSession() {
 }
 
 std::uint8_t* AppendSession::NextRecordPlace() {
-  // Before the lock the count may still change; the place is then only a
-  // guess, and Append moves a record that is not where it goes.
-  if (setup_count_ == std::numeric_limits<std::int32_t>::max()) return nullptr;
-  return files_.RecordPlace(file_number::kRaceSetup, setup_count_ + 1, kRaceSetupRecordLength);
+  return files_.RecordPlace(kRaceSetupRecordLength);
 }
 
 void AppendSession::Append(std::span<const std::uint8_t, kRaceSetupRecordLength> record) {

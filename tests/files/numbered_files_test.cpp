@@ -160,7 +160,7 @@ TEST_F(FileTableTest, ARecordBuiltInItsPlaceIsWrittenAsACopiedOneWouldBe) {
     for (int k = 1; k <= c.gathered; ++k)
       files.WriteRecord(1, k, reinterpret_cast<const std::uint8_t*>(k == 1 ? a.data() : b.data()),
                         4);
-    std::uint8_t* place = files.RecordPlace(1, c.gathered + 1, 4);
+    std::uint8_t* place = files.RecordPlace(4);
     ASSERT_NE(place, nullptr);
     std::memcpy(place, n.data(), 4);
     c.between(files);
@@ -176,13 +176,13 @@ TEST_F(FileTableTest, ARecordPlaceIsRoomInTheBatch) {
   files_.OpenFile(Name("f.fil"), 1, 20000, FileMode::kRecordAccess);
   Write(1, 1, std::string(20000, 'a'));
   Write(1, 2, std::string(20000, 'b'));
-  EXPECT_NE(files_.RecordPlace(1, 3, 20000), nullptr);
-  EXPECT_EQ(files_.RecordPlace(2, 1, 30000), nullptr);  // past 64 KiB
+  EXPECT_NE(files_.RecordPlace(20000), nullptr);
+  EXPECT_EQ(files_.RecordPlace(30000), nullptr);  // past 64 KiB
 
   ScratchDirectory dir;
   FileTable held_back(FileEffects::kHoldBack);
   held_back.OpenFile(dir.DosPath("f.fil"), 1, 4, FileMode::kRecordAccess);
-  EXPECT_EQ(held_back.RecordPlace(1, 1, 4), nullptr);
+  EXPECT_EQ(held_back.RecordPlace(4), nullptr);
 }
 
 // A record that does not follow the gathered ones at once has them written
