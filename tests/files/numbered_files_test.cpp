@@ -252,6 +252,20 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   close(next);
 }
 
+// Records gathered before a lock that finds the name replaced were written to
+// the file they were gathered for, as one write each would have been.
+TEST_F(FileTableTest, RecordsGatheredBeforeALockStayWithTheFileTheyWereFor) {
+  files_.OpenFile(Name("racesetu.fil"), 3, 4, FileMode::kRecordAccess);
+  Write(3, 1, "aaaa");
+  ASSERT_EQ(rename(dir_.HostPath("racesetu.fil").c_str(), dir_.HostPath("old.fil").c_str()), 0);
+  dir_.Write("racesetu.fil", "");
+  files_.LockFile(3, std::chrono::milliseconds(100));
+  Write(3, 2, "bbbb");
+  files_.CloseFiles();
+  EXPECT_EQ(dir_.Read("old.fil"), "aaaa");
+  EXPECT_EQ(dir_.Read("racesetu.fil"), std::string(4, '\0') + "bbbb");
+}
+
 TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {
   dir_.Write("racesetu.fil", "");
   chmod(dir_.path().c_str(), 0755);
