@@ -18,11 +18,12 @@ work=$build/tests/fuzz/long
 # reads at most about a thousand bytes; the line editor takes one or two bytes
 # a key, and 800 bytes fill its line to the limit; a name past 129 characters
 # is refused at once; a number's reading has nothing new to show past a few
-# dozen characters; the text reader repeats its input, so a short one still
-# reaches the line limit.
+# dozen characters; a setup line is read no further than column 230; the text
+# reader repeats its input, so a short one still reaches the line limit.
 max_len() {
   case $1 in
     numeric_value) echo 128 ;;
+    convert_setup_line) echo 300 ;;
     dos_name) echo 300 ;;
     key_decoder) echo 1200 ;;
     line_editor) echo 800 ;;
