@@ -212,18 +212,24 @@ template <std::size_t Width, int... K>
 }
 
 // --- The tail: name marks, zeros and the three numbers ---------------------
-// From the last name's columns on, the record is the blank record but for the
-// numbers: two windows of it, the second ending with the record, then the
+// The last name's window lays blanks past its columns up to the zeros, which
+// covers the name marks; from the zeros on, the record is zero but for the
+// numbers: two zero windows, the second ending with the record, then the
 // numbers in one 8-byte word over them.
 
-constexpr std::size_t kTailStart = NameOffset(kNameCount) + kSetupNameLength;
-constexpr std::size_t kTailEndWindow = kRaceSetupRecordLength - sizeof(Bytes32);
-static_assert(kTailEndWindow <= kTailStart + sizeof(Bytes32));
+constexpr std::size_t kZerosStart = FieldOffset(SetupField::kZeroFill1);
+constexpr std::size_t kLastZeroWindow = kRaceSetupRecordLength - sizeof(Bytes32);
+static_assert(NameOffset(kNameCount) + kNameWindow >= kZerosStart);
+static_assert(kLastZeroWindow <= kZerosStart + sizeof(Bytes32));
 
-template <std::size_t Start>
-constexpr std::uint8_t BlankRecordByteFrom(std::size_t lane) {
-  return BlankRecordByte(Start + lane);
+constexpr bool BlankRecordHolds(std::size_t from, std::size_t to, std::uint8_t byte) {
+  for (std::size_t offset = from; offset < to; ++offset) {
+    if (BlankRecordByte(offset) != byte) return false;
+  }
+  return true;
 }
+static_assert(BlankRecordHolds(NameOffset(kNameCount) + kSetupNameLength, kZerosStart, ' '));
+static_assert(BlankRecordHolds(kZerosStart, kRaceSetupRecordLength, 0));
 
 constexpr std::size_t kNumbersOffset = FieldOffset(SetupField::kRaceNumber);
 constexpr std::size_t kNumbersLength = sizeof(std::uint64_t);
@@ -238,10 +244,9 @@ static_assert(std::endian::native == std::endian::little,
 
 [[gnu::always_inline]] inline void PutTail(std::int16_t race_number, const ConfigRecord& config,
                                            std::uint8_t* record) {
-  constexpr const Bytes32& kFirst = kLanes<Bytes32, BlankRecordByteFrom<kTailStart>>;
-  constexpr const Bytes32& kLast = kLanes<Bytes32, BlankRecordByteFrom<kTailEndWindow>>;
-  std::memcpy(record + kTailStart, &kFirst, sizeof kFirst);
-  std::memcpy(record + kTailEndWindow, &kLast, sizeof kLast);
+  const Bytes32 zeros{};
+  std::memcpy(record + kZerosStart, &zeros, sizeof zeros);
+  std::memcpy(record + kLastZeroWindow, &zeros, sizeof zeros);
   const std::uint64_t numbers = std::uint64_t{static_cast<std::uint16_t>(race_number)} |
                                 std::uint64_t{static_cast<std::uint16_t>(config.SetupStamp())}
                                     << 32;
