@@ -222,14 +222,16 @@ constexpr std::size_t kLastZeroWindow = kRaceSetupRecordLength - sizeof(Bytes32)
 static_assert(NameOffset(kNameCount) + kNameWindow >= kZerosStart);
 static_assert(kLastZeroWindow <= kZerosStart + sizeof(Bytes32));
 
-constexpr bool BlankRecordHolds(std::size_t from, std::size_t to, std::uint8_t byte) {
-  for (std::size_t offset = from; offset < to; ++offset) {
+// Whether every byte of the blank record from `From` up to `To` is `byte`.
+template <std::size_t From, std::size_t To>
+constexpr bool BlankRecordHolds(std::uint8_t byte) {
+  for (std::size_t offset = From; offset < To; ++offset) {
     if (BlankRecordByte(offset) != byte) return false;
   }
   return true;
 }
-static_assert(BlankRecordHolds(NameOffset(kNameCount) + kSetupNameLength, kZerosStart, ' '));
-static_assert(BlankRecordHolds(kZerosStart, kRaceSetupRecordLength, 0));
+static_assert(BlankRecordHolds<NameOffset(kNameCount) + kSetupNameLength, kZerosStart>(' '));
+static_assert(BlankRecordHolds<kZerosStart, kRaceSetupRecordLength>(0));
 
 constexpr std::size_t kNumbersOffset = FieldOffset(SetupField::kRaceNumber);
 constexpr std::size_t kNumbersLength = sizeof(std::uint64_t);
