@@ -116,7 +116,7 @@ template <std::size_t Count>
   __m256i marks = LowMarks32(bytes);
   for (std::size_t k = 32; k < Count; k += 32)
     marks = _mm256_or_si256(marks, LowMarks32(bytes + k));
-  return !_mm256_testz_si256(marks, _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_movemask_epi8(marks) != 0;
 }
 
 [[gnu::target("avx2")]] std::uint64_t LowBytesAvx2(const std::uint8_t* bytes) {
