@@ -60,7 +60,7 @@ bool TextReader::AtEnd() {
 // Nearly every line lies whole in the buffer, with its CR and the byte after
 // that CR: then it is handed out where it lies. At the end of the data this
 // finds no CR, as the buffer is used up or holds the Ctrl-Z that ended it.
-// Built into each caller: a call of its own cost a tenth of a line.
+// Built into each caller: it runs once a line.
 [[gnu::always_inline]] inline bool TextReader::TakeLineInBuffer() {
   const std::uint8_t* start = buffer_.get() + next_;
   const std::uint8_t* end = buffer_.get() + count_;
@@ -78,6 +78,8 @@ std::string_view TextReader::ReadLine() {
   return ReadLineOtherwise();
 }
 
+// At the end of the data, a used-up buffer, or a line that does not lie whole
+// in the buffer.
 std::string_view TextReader::ReadLineOtherwise() {
   line_ = {};
   text_.clear();
