@@ -55,13 +55,13 @@ void RunEngine::OpenSetupFile() {
     files_.OpenFile(setup_file_name_, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);
 }
 
-void RunEngine::ConvertLine(std::int64_t line_number, bool& read) {
+void RunEngine::ConvertLine(std::int64_t line_number, bool& read, RecordBytes record) {
   // An error in reading or converting a line names it; the record's write names its file.
   ErrorScope line([&] { return SetupLineWhere(setup_file_name_, line_number); });
   setup_line_ = files_.ReadLine(kSetupFile);
   read = true;
   observer_.LineRead(line_number, setup_line_);
-  ConvertSetupLine(setup_line_, config_, record_);
+  ConvertSetupLine(setup_line_, config_, record);
 }
 
 // The records go in as one block under racesetu.fil's lock, which is held
@@ -75,10 +75,14 @@ void RunEngine::ConvertSetupFile() {
     bool read = false;
     bool converted = false;
     try {
-      ConvertLine(line_number, read);
+      // Built where the append will put it, unless a line before has stopped the run.
+      std::uint8_t* place = stop ? nullptr : append.NextRecordPlace();
+      const RecordBytes record = place != nullptr ? RecordBytes(place, kRaceSetupRecordLength)
+                                                  : RecordBytes(record_.bytes);
+      ConvertLine(line_number, read, record);
       converted = true;
       if (!stop) {
-        append.Append(record_);
+        append.Append(record);
         observer_.RecordAppended(line_number);
       }
     } catch (const RunError& error) {

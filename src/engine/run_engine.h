@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,9 @@ class RunEngine {
   void ReadConfiguration();
   void OpenSetupFile();
   void ConvertSetupFile();
-  // Reads, shows and converts one line; false when the reading raised.
-  void ConvertLine(std::int64_t line_number, bool& read);
+  using RecordBytes = std::span<std::uint8_t, kRaceSetupRecordLength>;
+  // Reads, shows and converts one line into `record`; `read` once the reading is done.
+  void ConvertLine(std::int64_t line_number, bool& read, RecordBytes record);
 
   FileTable& files_;
   RunObserver& observer_;
@@ -57,7 +59,7 @@ class RunEngine {
   std::int32_t setup_count_ = 0;
   std::string setup_file_name_;
   std::string_view setup_line_;  // in the setup file's buffer: valid until its next read
-  RaceSetupRecord record_;
+  RaceSetupRecord record_;       // where a record is built that has no place in the batch
 };
 
 // The hand-off's checks of the main program, made before a run would start

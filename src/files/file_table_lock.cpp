@@ -49,6 +49,8 @@ void FileTable::LockFile(int number, std::chrono::milliseconds patience) {
     if (entry.stand_in_path.empty()) CheckLockFree(entry.fd.get(), entry.writable);
     return;
   }
+  // Records gathered for the file belong where it stood before any reopen.
+  impl_->WriteBatch();
   entry.lock = LockByName(entry.fd.get(), entry.host_path,
                           {.for_writing = entry.writable,
                            .patience = patience,

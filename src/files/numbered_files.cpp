@@ -189,6 +189,14 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
+  // The records before it in the batch passed the checks for this file, and
+  // nothing about a file changes while records for it are gathered: every
+  // other use of the files has the batch written first.
+  if (impl_->batch.TakesNext(number, record, length)) {
+    impl_->batch.Add(area, length);
+    if (impl_->batch.full()) impl_->WriteBatch();
+    return;
+  }
   const Transfer transfer =
       impl_->RecordTransfer({.number = number, .record = record, .length = length});
   OpenFileEntry& entry = transfer.entry;
@@ -198,6 +206,14 @@ void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t*
     return;
   }
   impl_->Gather(number, transfer, area, length);
+}
+
+std::uint8_t* FileTable::RecordPlace(int length) {
+  const RecordBatch& batch = impl_->batch;
+  if (impl_->held_back() || length < 0 ||
+      batch.size() + static_cast<std::size_t>(length) > RecordBatch::kBytes)
+    return nullptr;
+  return impl_->batch.end();
 }
 
 std::int64_t FileTable::FileLength(int number) {

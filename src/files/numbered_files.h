@@ -36,11 +36,18 @@ class FileTable {
   void ReadRecord(int number, std::int32_t record, std::uint8_t* area, int length);
   // Records that follow one another in one file are gathered and leave in
   // batches of about 64 KiB (record_batch.h). A batch is written whole before
-  // anything else is done with the files: a read, a length, a sync, a lock's
-  // release, a close, a wait (the flush hook), or a write elsewhere. A refusal
+  // anything else is done with the files: a read, a length, a sync, a lock or
+  // its release, a close, a wait (the flush hook), or a write elsewhere. A refusal
   // of the file raises here; a failure of the host's write raises where the
   // batch is written.
   void WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length);
+  // Where a writer may build the record of `length` bytes that its next
+  // WriteRecord gathers, so that the bytes are not copied: the batch's free
+  // space, where the record stays when it follows the records gathered; null
+  // when there is no room. Checks and raises nothing. The place is the
+  // writer's own until that WriteRecord, whatever is done in between, which
+  // must be given it as its `area`; a record that goes elsewhere is moved.
+  std::uint8_t* RecordPlace(int length);
   std::int64_t FileLength(int number);  // in bytes, however long the file
   bool IsRegularFile(int number);
   // The host path of open file `number` (held back, of the file a run would create).

@@ -49,7 +49,8 @@ void RecordBatch::Start(Place place, int record_length) {
 }
 
 void RecordBatch::Add(const std::uint8_t* bytes, int length) {
-  std::memcpy(bytes_.get() + size_, bytes, static_cast<std::size_t>(length));
+  // Put in place ahead of time, or put there before the batch was last written.
+  if (bytes != end()) std::memmove(end(), bytes, static_cast<std::size_t>(length));
   size_ += static_cast<std::size_t>(length);
 }
 

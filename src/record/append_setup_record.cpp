@@ -7,12 +7,12 @@
 
 namespace setupcnv {
 
-void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSetupRecord& record) {
+void AppendSetupRecord(FileTable& files, std::int32_t& setup_count,
+                       std::span<const std::uint8_t, kRaceSetupRecordLength> record) {
   // A file of 2^31 - 1 records takes no more: record numbers are 32-bit.
   if (setup_count == std::numeric_limits<std::int32_t>::max()) RaiseError(error::kBadRecordNumber);
   ++setup_count;
-  files.WriteRecord(file_number::kRaceSetup, setup_count, record.bytes.data(),
-                    kRaceSetupRecordLength);
+  files.WriteRecord(file_number::kRaceSetup, setup_count, record.data(), kRaceSetupRecordLength);
 }
 
 // Whole records only: an incomplete tail is written over by the first new
@@ -34,7 +34,11 @@ AppendSession::~AppendSession() {
   if (locked_) files_.CloseFileOnError(file_number::kRaceSetup);
 }
 
-void AppendSession::Append(const RaceSetupRecord& record) {
+std::uint8_t* AppendSession::NextRecordPlace() {
+  return files_.RecordPlace(kRaceSetupRecordLength);
+}
+
+void AppendSession::Append(std::span<const std::uint8_t, kRaceSetupRecordLength> record) {
   if (!locked_) {
     // A file that can never be written is refused before any wait for its lock.
     files_.RequireWritable(file_number::kRaceSetup);

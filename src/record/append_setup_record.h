@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 
 #include "files/numbered_files.h"
 #include "record/setup_record.h"
@@ -20,7 +21,12 @@ std::int32_t CountSetupRecords(FileTable& files);
 
 // `setup_count` is advanced before the write, so a failed write leaves it one
 // ahead; the run ends on that error anyway.
-void AppendSetupRecord(FileTable& files, std::int32_t& setup_count, const RaceSetupRecord& record);
+void AppendSetupRecord(FileTable& files, std::int32_t& setup_count,
+                       std::span<const std::uint8_t, kRaceSetupRecordLength> record);
+inline void AppendSetupRecord(FileTable& files, std::int32_t& setup_count,
+                              const RaceSetupRecord& record) {
+  AppendSetupRecord(files, setup_count, std::span(record.bytes));
+}
 
 // One run's records appended to racesetu.fil (file 3) as one block, under the
 // file's lock. The lock is taken just before the first record, so a run that
@@ -45,7 +51,11 @@ class AppendSession {
   AppendSession(const AppendSession&) = delete;
   AppendSession& operator=(const AppendSession&) = delete;
 
-  void Append(const RaceSetupRecord& record);
+  // Where the next record may be built, so that Append takes it without a
+  // copy (FileTable::RecordPlace); null when it must be built elsewhere.
+  std::uint8_t* NextRecordPlace();
+  void Append(std::span<const std::uint8_t, kRaceSetupRecordLength> record);
+  void Append(const RaceSetupRecord& record) { Append(std::span(record.bytes)); }
   void Finish();
 
  private:

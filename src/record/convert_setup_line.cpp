@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "errors/error_scope.h"
@@ -22,14 +23,26 @@ constexpr std::size_t kTextFieldsEnd = LayoutOf(SetupField::kZeroFill1).offset;
 static_assert(LayoutOf(SetupField::kNameMarks).offset + LayoutOf(SetupField::kNameMarks).width ==
               kTextFieldsEnd);
 
-std::uint8_t* FieldStart(RaceSetupRecord& record, SetupField field) {
-  return record.bytes.data() + LayoutOf(field).offset;
+using RecordBytes = std::span<std::uint8_t, kRaceSetupRecordLength>;
+
+std::uint8_t* FieldStart(RecordBytes record, SetupField field) {
+  return record.data() + LayoutOf(field).offset;
+}
+
+void PutInt16(RecordBytes record, SetupField field, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  FieldStart(record, field)[0] = static_cast<std::uint8_t>(bits & 0xFF);
+  FieldStart(record, field)[1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+void PutZeros(RecordBytes record, SetupField field) {
+  std::memset(FieldStart(record, field), 0, static_cast<std::size_t>(LayoutOf(field).width));
 }
 
 // The columns of a line that holds them all, at the field's start: a copy of a
 // length known here is a few moves rather than a call.
 template <const SetupColumns& Columns, SetupField Field>
-void PutColumns(RaceSetupRecord& record, std::string_view whole_line) {
+void PutColumns(RecordBytes record, std::string_view whole_line) {
   static_assert(Columns.length <= static_cast<std::size_t>(LayoutOf(Field).width));
   std::memcpy(FieldStart(record, Field), whole_line.data() + Columns.column - 1, Columns.length);
 }
@@ -54,7 +67,7 @@ std::uint8_t UpperCased(char c) {
 // in the registers, not in the record: reading back bytes just stored in
 // other widths would stall the processor.
 template <int K>
-void PutName(RaceSetupRecord& record, std::string_view whole_line) {
+void PutName(RecordBytes record, std::string_view whole_line) {
   static_assert(kSetupNameLength == sizeof(Bytes16) + 1);
   static_assert(kSetupNameLength <= static_cast<std::size_t>(LayoutOf(SetupField::kName1).width));
   const char* columns = whole_line.data() + SetupNameColumns(K).column - 1;
@@ -68,7 +81,7 @@ void PutName(RaceSetupRecord& record, std::string_view whole_line) {
 
 // Each name's place is known here, so none is looked up in the layout at run time.
 template <int... K>
-void PutNames(RaceSetupRecord& record, std::string_view whole_line,
+void PutNames(RecordBytes record, std::string_view whole_line,
               std::integer_sequence<int, K...> /*names*/) {
   (PutName<K + 1>(record, whole_line), ...);
 }
@@ -76,7 +89,7 @@ void PutNames(RaceSetupRecord& record, std::string_view whole_line,
 }  // namespace
 
 void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
-                      RaceSetupRecord& record) {
+                      std::span<std::uint8_t, kRaceSetupRecordLength> record) {
   // A line that ends early leaves blank what it lacks in every text field, as
   // if it went on in blanks; read so, every field is cut from whole columns.
   std::array<char, kSetupLineLength> padded;
@@ -87,7 +100,7 @@ void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
     line = {padded.data(), padded.size()};
   }
 
-  std::memset(record.bytes.data(), ' ', kTextFieldsEnd);
+  std::memset(record.data(), ' ', kTextFieldsEnd);
   PutColumns<kRaceLabelColumns, SetupField::kRaceLabel>(record, line);
   PutColumns<kLineCode1Columns, SetupField::kLineCode1>(record, line);
   PutColumns<kLineCode2Columns, SetupField::kLineCode2>(record, line);
@@ -101,13 +114,15 @@ void ConvertSetupLine(std::string_view setup_line, const ConfigRecord& config,
     // Read from the line as it came, whose columns an error quotes.
     ErrorScope columns([setup_line] { return ColumnsWhere(kRaceNumberColumns, setup_line); });
     const double race_number = NumericValue(kRaceNumberColumns.In(setup_line));
-    StoreInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
+    PutInt16(record, SetupField::kRaceNumber, RoundToInt16(race_number));
   }
 
   PutNames(record, line, std::make_integer_sequence<int, kNameCount>());
 
-  StoreInt16(record, SetupField::kZeroWord, 0);
-  StoreInt16(record, SetupField::kSetupStamp, config.SetupStamp());
+  PutZeros(record, SetupField::kZeroFill1);
+  PutInt16(record, SetupField::kZeroWord, 0);
+  PutInt16(record, SetupField::kSetupStamp, config.SetupStamp());
+  PutZeros(record, SetupField::kZeroFill2);
 }
 
 }  // namespace setupcnv

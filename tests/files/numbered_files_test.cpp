@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,6 +133,58 @@ TEST_F(FileTableTest, GatheredRecordsAreInTheFileBeforeAnythingElseIsDoneWithIt)
   }
 }
 
+// A record built where RecordPlace says is written as a copied one would be,
+// whatever is done with the files before its write, and wherever it goes.
+TEST_F(FileTableTest, ARecordBuiltInItsPlaceIsWrittenAsACopiedOneWouldBe) {
+  struct Case {
+    const char* name;
+    int gathered;  // records written before the place is asked for
+    std::function<void(FileTable&)> between;
+    std::int32_t written_as;  // the record number the write then gives
+    std::string file;
+  };
+  const std::string a(4, 'a'), b(4, 'b'), n(4, 'N');
+  const Case cases[] = {
+      {"into an empty batch", 0, [](FileTable&) {}, 1, n},
+      {"after gathered records", 2, [](FileTable&) {}, 3, a + b + n},
+      {"the batch written between", 2, [](FileTable& f) { f.WriteBatch(); }, 3, a + b + n},
+      {"the file's length asked between", 2, [](FileTable& f) { f.FileLength(1); }, 3, a + b + n},
+      {"written to another place", 2, [](FileTable&) {}, 5, a + b + std::string(8, '\0') + n},
+      {"written over a gathered one", 2, [](FileTable&) {}, 1, n + b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    FileTable files;
+    files.OpenFile(dir.DosPath("f.fil"), 1, 4, FileMode::kRecordAccess);
+    for (int k = 1; k <= c.gathered; ++k)
+      files.WriteRecord(1, k, reinterpret_cast<const std::uint8_t*>(k == 1 ? a.data() : b.data()),
+                        4);
+    std::uint8_t* place = files.RecordPlace(4);
+    ASSERT_NE(place, nullptr);
+    std::memcpy(place, n.data(), 4);
+    c.between(files);
+    files.WriteRecord(1, c.written_as, place, 4);
+    files.CloseFiles();
+    EXPECT_EQ(dir.Read("f.fil"), c.file);
+  }
+}
+
+// A place is free space in the batch, and none is given where a record would
+// not fit or is never written.
+TEST_F(FileTableTest, ARecordPlaceIsRoomInTheBatch) {
+  files_.OpenFile(Name("f.fil"), 1, 20000, FileMode::kRecordAccess);
+  Write(1, 1, std::string(20000, 'a'));
+  Write(1, 2, std::string(20000, 'b'));
+  EXPECT_NE(files_.RecordPlace(20000), nullptr);
+  EXPECT_EQ(files_.RecordPlace(30000), nullptr);  // past 64 KiB
+
+  ScratchDirectory dir;
+  FileTable held_back(FileEffects::kHoldBack);
+  held_back.OpenFile(dir.DosPath("f.fil"), 1, 4, FileMode::kRecordAccess);
+  EXPECT_EQ(held_back.RecordPlace(4), nullptr);
+}
+
 // A record that does not follow the gathered ones at once has them written
 // first, so a later write of the same place wins as it would one by one.
 TEST_F(FileTableTest, WritesReachTheFileInTheOrderTheyWereMade) {
@@ -197,6 +250,20 @@ TEST_F(FileTableTest, ALockWaitsForAnotherHolderAnsweringAsAStalledReadDoes) {
   next = open(dir_.HostPath("racesetu.fil").c_str(), O_RDWR | O_CLOEXEC);
   EXPECT_TRUE(LockElsewhere(next, F_WRLCK));
   close(next);
+}
+
+// Records gathered before a lock that finds the name replaced were written to
+// the file they were gathered for, as one write each would have been.
+TEST_F(FileTableTest, RecordsGatheredBeforeALockStayWithTheFileTheyWereFor) {
+  files_.OpenFile(Name("racesetu.fil"), 3, 4, FileMode::kRecordAccess);
+  Write(3, 1, "aaaa");
+  ASSERT_EQ(rename(dir_.HostPath("racesetu.fil").c_str(), dir_.HostPath("old.fil").c_str()), 0);
+  dir_.Write("racesetu.fil", "");
+  files_.LockFile(3, std::chrono::milliseconds(100));
+  Write(3, 2, "bbbb");
+  files_.CloseFiles();
+  EXPECT_EQ(dir_.Read("old.fil"), "aaaa");
+  EXPECT_EQ(dir_.Read("racesetu.fil"), std::string(4, '\0') + "bbbb");
 }
 
 TEST_F(FileTableTest, AFileOpenForReadingOnlyTakesASharedLock) {

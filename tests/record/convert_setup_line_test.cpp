@@ -97,15 +97,15 @@ TEST(ConvertSetupLine, EmptyLineGivesSpacesAndTheConfiguredFields) {
             std::string(14, ' ') + "X " + std::string(9 * 20, ' ') + TailFromNameMarks());
 }
 
-// The one buffer serves every line: everything but the zero fills is rewritten,
-// and the zero fills are never touched.
-TEST(ConvertSetupLine, RewritesEveryFieldButTheZeroFills) {
+// A record is built where it is going, in memory that holds anything: every
+// byte is written, the zero fills too.
+TEST(ConvertSetupLine, WritesEveryByteOfTheRecord) {
   RaceSetupRecord record;
   record.bytes.fill(0xAA);
   ConvertSetupLine("", kConfig, record);
   const std::string expected = std::string(14, ' ') + "X " + std::string(9 * 20, ' ') + kNameMarks +
-                               std::string(30, '\xAA') + "\x00\x00"s + "\x00\x00"s + "\x34\x12"s +
-                               std::string(12, '\xAA');
+                               std::string(30, '\0') + "\x00\x00"s + "\x00\x00"s + "\x34\x12"s +
+                               std::string(12, '\0');
   EXPECT_EQ(std::string(record.bytes.begin(), record.bytes.end()), expected);
 }
 
