@@ -35,7 +35,7 @@ class TextReader {
 
   // What the last ReadLine took of its line, also when it raised partway
   // through it; empty after error::kInputPastEndOfFile. Valid as ReadLine's view.
-  std::string_view LineSoFar() const { return line_in_text_ ? std::string_view(text_) : line_; }
+  std::string_view LineSoFar() const { return line_.data() != nullptr ? line_ : text_; }
 
   // No further line can be read. Reads nothing away.
   bool AtEnd();
@@ -47,6 +47,8 @@ class TextReader {
   void PutBack() { --next_; }
   bool ByteWaiting() const;
   bool Refill();
+  bool TakeLineInBuffer();
+  std::string_view ReadLineOtherwise();
   std::string_view ReadLineAcrossRefills();
 
   std::unique_ptr<ByteSource> source_;
@@ -54,10 +56,11 @@ class TextReader {
   std::size_t capacity_;
   std::size_t count_ = 0;
   std::size_t next_ = 0;
+  // False once the data has ended; then the buffer is used up or its next
+  // byte is the Ctrl-Z that ended it.
   bool data_available_ = true;
-  std::string_view line_;      // the last line, where it lies whole in the buffer
-  std::string text_;           // the last line, where it had to be put together
-  bool line_in_text_ = false;  // which of the two holds it
+  std::string_view line_;  // the last line where it lies whole in the buffer, else a null view
+  std::string text_;       // the last line, where it had to be put together
 };
 
 }  // namespace setupcnv

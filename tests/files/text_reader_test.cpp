@@ -137,6 +137,29 @@ TEST(TextReaderTest, ReadsALineWithoutAReadUntilTheBufferIsUsedUp) {
   EXPECT_TRUE(reader.text.AtEnd());
 }
 
+TEST(TextReaderTest, ReadsLinesOfEveryLengthWhereverTheBufferEnds) {
+  // Lines of 0 to 300 bytes, each with a tab right before its CR LF and bytes
+  // of 128 and up, so that every line end falls at every place of the search's
+  // blocks and of the buffer, and some lines run past the buffer.
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string line(length, 'a');
+    for (std::size_t i = 0; i < length; i += 7) line[i] = static_cast<char>(0x80 + i % 128);
+    if (length > 0) line.back() = '\t';
+    bytes += line + "\r\n";
+    lines.push_back(std::move(line));
+  }
+  for (std::size_t buffer_size : {64u, 200u, 256u, 4096u}) {
+    Reader reader(bytes, buffer_size);
+    for (const std::string& line : lines) {
+      ASSERT_EQ(reader.text.ReadLine(), line) << "buffer of " << buffer_size;
+      ASSERT_EQ(reader.text.LineSoFar(), line) << "buffer of " << buffer_size;
+    }
+    EXPECT_TRUE(reader.text.AtEnd());
+  }
+}
+
 TEST(TextReaderTest, ALineReachingTheLimitIsAnIllegalFunctionCall) {
   struct Case {
     std::string bytes;
