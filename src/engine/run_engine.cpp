@@ -55,10 +55,11 @@ void RunEngine::OpenSetupFile() {
     files_.OpenFile(setup_file_name_, kSetupFile, kDefaultRecordLength, FileMode::kTextInput);
 }
 
-void RunEngine::ConvertLine(std::int64_t line_number, bool& read, RecordBytes record) {
+void RunEngine::ConvertLine(TextReader& setup_text, std::int64_t line_number, bool& read,
+                            RecordBytes record) {
   // An error in reading or converting a line names it; the record's write names its file.
   ErrorScope line([&] { return SetupLineWhere(setup_file_name_, line_number); });
-  setup_line_ = files_.ReadLine(kSetupFile);
+  setup_line_ = setup_text.ReadLine();
   read = true;
   observer_.LineRead(line_number, setup_line_);
   ConvertSetupLine(setup_line_, config_, record);
@@ -68,7 +69,8 @@ void RunEngine::ConvertLine(std::int64_t line_number, bool& read, RecordBytes re
 // from the first record until they are on the disk, and no longer.
 void RunEngine::ConvertSetupFile() {
   AppendSession append(files_, setup_count_);
-  std::optional<RunError> stop;  // kept going past it
+  TextReader& setup_text = files_.TextInput(kSetupFile);  // open until the run's files close
+  std::optional<RunError> stop;                           // kept going past it
   std::int64_t line_number = 0;
   do {
     ++line_number;
@@ -79,7 +81,7 @@ void RunEngine::ConvertSetupFile() {
       std::uint8_t* place = stop ? nullptr : append.NextRecordPlace();
       const RecordBytes record = place != nullptr ? RecordBytes(place, kRaceSetupRecordLength)
                                                   : RecordBytes(record_.bytes);
-      ConvertLine(line_number, read, record);
+      ConvertLine(setup_text, line_number, read, record);
       converted = true;
       if (!stop) {
         append.Append(record);
@@ -90,14 +92,14 @@ void RunEngine::ConvertSetupFile() {
       const LineStep step = !read       ? LineStep::kRead
                             : converted ? LineStep::kAppend
                                         : LineStep::kConvert;
-      const std::string_view line = read ? setup_line_ : files_.LineSoFar(kSetupFile);
+      const std::string_view line = read ? setup_line_ : setup_text.LineSoFar();
       observer_.LineFailed(
           {.line_number = line_number, .step = step, .line = line, .stops_run = !stop}, error);
       if (!stop) stop = error;
     }
     if (!read) break;  // the reader is left inside the line: nothing after it can be read
     observer_.LineDone(line_number, setup_line_, converted);
-  } while (!files_.AtEndOfFile(kSetupFile));
+  } while (!setup_text.AtEnd());
   if (stop) throw RunError(*stop);
   append.Finish();
 }

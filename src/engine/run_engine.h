@@ -49,7 +49,8 @@ class RunEngine {
   void ConvertSetupFile();
   using RecordBytes = std::span<std::uint8_t, kRaceSetupRecordLength>;
   // Reads, shows and converts one line into `record`; `read` once the reading is done.
-  void ConvertLine(std::int64_t line_number, bool& read, RecordBytes record);
+  void ConvertLine(TextReader& setup_text, std::int64_t line_number, bool& read,
+                   RecordBytes record);
 
   FileTable& files_;
   RunObserver& observer_;

@@ -252,15 +252,13 @@ void FileTable::OpenTextDescriptor(HostDescriptor descriptor, int number) {
   }
 }
 
-std::string_view FileTable::ReadLine(int number) {
-  return impl_->TextEntry(number).text->ReadLine();
-}
+TextReader& FileTable::TextInput(int number) { return *impl_->TextEntry(number).text; }
 
-std::string_view FileTable::LineSoFar(int number) {
-  return impl_->TextEntry(number).text->LineSoFar();
-}
+std::string_view FileTable::ReadLine(int number) { return TextInput(number).ReadLine(); }
 
-bool FileTable::AtEndOfFile(int number) { return impl_->TextEntry(number).text->AtEnd(); }
+std::string_view FileTable::LineSoFar(int number) { return TextInput(number).LineSoFar(); }
+
+bool FileTable::AtEndOfFile(int number) { return TextInput(number).AtEnd(); }
 
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {

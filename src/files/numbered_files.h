@@ -13,6 +13,7 @@
 
 #include "files/file_effects.h"
 #include "files/file_lock.h"
+#include "files/text_reader.h"
 
 namespace setupcnv {
 
@@ -61,6 +62,9 @@ class FileTable {
     int fd;
   };
   void OpenTextDescriptor(HostDescriptor descriptor, int number);
+  // The reader of open text file `number`, for a caller that reads it line
+  // after line: valid until the file is closed.
+  TextReader& TextInput(int number);
   // The next line of text file `number`; the view is valid until the file
   // is next read or asked whether it is at its end (see TextReader).
   std::string_view ReadLine(int number);
