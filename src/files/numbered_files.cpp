@@ -190,8 +190,8 @@ void FileTable::ReadRecord(int number, std::int32_t record, std::uint8_t* area, 
 
 void FileTable::WriteRecord(int number, std::int32_t record, const std::uint8_t* area, int length) {
   // The records before it in the batch passed the checks for this file, and
-  // nothing about a file changes while records for it are gathered: every
-  // other use of the files has the batch written first.
+  // nothing about a file changes while records for it are gathered: what
+  // would change it (a close, a lock's reopen) has the batch written first.
   if (impl_->batch.TakesNext(number, record, length)) {
     impl_->batch.Add(area, length);
     if (impl_->batch.full()) impl_->WriteBatch();
