@@ -34,11 +34,6 @@ void WrittenBack(BatchTarget target, off_t offset, off_t length) {
 
 RecordBatch::RecordBatch() : bytes_(new std::uint8_t[kBytes]) {}
 
-bool RecordBatch::Takes(Place place, int length) const {
-  return !empty() && place.owner == owner_ && place.offset == offset_ + static_cast<off_t>(size_) &&
-         size_ + static_cast<std::size_t>(length) <= capacity_;
-}
-
 void RecordBatch::Start(Place place, int record_length) {
   owner_ = place.owner;
   offset_ = place.offset;

@@ -49,15 +49,19 @@ class RecordBatch {
   };
   // Whether `length` bytes for `place` join the batch: they start where its
   // last record ends and there is room for them.
-  bool Takes(Place place, int length) const;
+  bool Takes(Place place, int length) const {
+    return !empty() && place.owner == owner_ &&
+           place.offset == offset_ + static_cast<off_t>(size_) &&
+           size_ + static_cast<std::size_t>(length) <= capacity_;
+  }
   // Whether record `record` (counted from 1) of `length` bytes for file
   // `owner` is the next one the batch takes, a record number being an offset
   // in records of the batch's own length; also what a record's checks ask of
   // its number and length.
   bool TakesNext(int owner, std::int32_t record, int length) const {
-    return !empty() && owner == owner_ && record >= 1 && length >= 0 && length <= record_length_ &&
-           static_cast<off_t>(record - 1) * record_length_ == offset_ + static_cast<off_t>(size_) &&
-           size_ + static_cast<std::size_t>(length) <= capacity_;
+    return record >= 1 && length >= 0 && length <= record_length_ &&
+           Takes({.owner = owner, .offset = static_cast<off_t>(record - 1) * record_length_},
+                 length);
   }
   // Empties the batch and starts it again at `place`, for records of
   // `record_length` bytes; it holds as many whole ones as fit.
