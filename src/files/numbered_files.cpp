@@ -254,12 +254,6 @@ void FileTable::OpenTextDescriptor(HostDescriptor descriptor, int number) {
 
 TextReader& FileTable::TextInput(int number) { return *impl_->TextEntry(number).text; }
 
-std::string_view FileTable::ReadLine(int number) { return TextInput(number).ReadLine(); }
-
-std::string_view FileTable::LineSoFar(int number) { return TextInput(number).LineSoFar(); }
-
-bool FileTable::AtEndOfFile(int number) { return TextInput(number).AtEnd(); }
-
 void FileTable::CloseFiles(std::initializer_list<int> numbers) {
   if (numbers.size() == 0) {
     for (auto& entry : impl_->entries) impl_->Close(entry);

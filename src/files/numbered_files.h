@@ -62,16 +62,9 @@ class FileTable {
     int fd;
   };
   void OpenTextDescriptor(HostDescriptor descriptor, int number);
-  // The reader of open text file `number`, for a caller that reads it line
-  // after line: valid until the file is closed.
+  // The reader of open text file `number`, which gives its lines and tells
+  // its end (text_reader.h): valid until the file is closed.
   TextReader& TextInput(int number);
-  // The next line of text file `number`; the view is valid until the file
-  // is next read or asked whether it is at its end (see TextReader).
-  std::string_view ReadLine(int number);
-  // What the last ReadLine of file `number` took of its line, also when it
-  // raised partway through it.
-  std::string_view LineSoFar(int number);
-  bool AtEndOfFile(int number);  // no further line can be read
   // Closes the listed numbers that are open; with none listed, every open file.
   // Records gathered for a file and not yet written are written, as far as
   // the host takes them, and what was written and not yet synced is synced

@@ -307,13 +307,13 @@ TEST_F(FileTableTest, TextInputReadsLinesToTheEndInAnyLetterCase) {
   InDirectory inside(dir_.path());
   files_.OpenFile("setup.txt", 10, -1, FileMode::kTextInput);
   files_.OpenFile("SETUP.TXT ", 11, -1, FileMode::kTextInput);
-  EXPECT_EQ(files_.ReadLine(10), "RACE 1");
-  EXPECT_FALSE(files_.AtEndOfFile(10));
-  EXPECT_EQ(files_.ReadLine(10), "RACE 2");
-  EXPECT_TRUE(files_.AtEndOfFile(10));
-  EXPECT_EQ(RaisedError([&] { files_.ReadLine(10); }), error::kInputPastEndOfFile);
-  EXPECT_TRUE(files_.AtEndOfFile(10)) << "still open";
-  EXPECT_EQ(files_.ReadLine(11), "RACE 1") << "its own position";
+  EXPECT_EQ(files_.TextInput(10).ReadLine(), "RACE 1");
+  EXPECT_FALSE(files_.TextInput(10).AtEnd());
+  EXPECT_EQ(files_.TextInput(10).ReadLine(), "RACE 2");
+  EXPECT_TRUE(files_.TextInput(10).AtEnd());
+  EXPECT_EQ(RaisedError([&] { files_.TextInput(10).ReadLine(); }), error::kInputPastEndOfFile);
+  EXPECT_TRUE(files_.TextInput(10).AtEnd()) << "still open";
+  EXPECT_EQ(files_.TextInput(11).ReadLine(), "RACE 1") << "its own position";
 }
 
 // A fast file never waits: every refill keeps the program answering, and the
@@ -343,7 +343,7 @@ TEST_F(FileTableTest, TextReadsCallTheStallHookOnlyWhenTheyWait) {
   while (lines.size() <= kRefills * 64 * 1024) lines += std::string(60, 'x') + "\r\n";
   dir_.Write("fast.txt", lines);
   files_.OpenFile(Name("fast.txt"), 1, -1, FileMode::kTextInput);
-  while (!files_.AtEndOfFile(1)) files_.ReadLine(1);
+  while (!files_.TextInput(1).AtEnd()) files_.TextInput(1).ReadLine();
   EXPECT_GT(keeps, kRefills);
   EXPECT_EQ(waits, 0);
 
@@ -354,12 +354,12 @@ TEST_F(FileTableTest, TextReadsCallTheStallHookOnlyWhenTheyWait) {
   ASSERT_EQ(write(writer, "one\r\n", 5), 5);
   files_.OpenFile(Name("pipe.txt"), 2, -1, FileMode::kTextInput);
   keeps = 0;
-  EXPECT_EQ(files_.ReadLine(2), "one");
+  EXPECT_EQ(files_.TextInput(2).ReadLine(), "one");
   EXPECT_EQ(waits, 0) << "the line was there";
   EXPECT_GE(keeps, 1);
-  EXPECT_EQ(files_.ReadLine(2), "two");
+  EXPECT_EQ(files_.TextInput(2).ReadLine(), "two");
   EXPECT_GE(waits, 1);
-  EXPECT_EQ(RaisedError([&] { files_.ReadLine(2); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(RaisedError([&] { files_.TextInput(2).ReadLine(); }), error::kInputPastEndOfFile);
   EXPECT_EQ(writer, -1);
 }
 
@@ -448,10 +448,10 @@ TEST_F(FileTableTest, TransfersCheckInTheirOrder) {
   EXPECT_EQ(read(5, 131077, 1), 0);
   EXPECT_EQ(area[0], 0);
   EXPECT_EQ(RaisedError([&] { files_.FileLength(4); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(RaisedError([&] { files_.ReadLine(4); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(RaisedError([&] { files_.AtEndOfFile(256); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(RaisedError([&] { files_.ReadLine(3); }), error::kBadFileMode);
-  EXPECT_EQ(RaisedError([&] { files_.AtEndOfFile(3); }), error::kBadFileMode);
+  EXPECT_EQ(RaisedError([&] { files_.TextInput(4).ReadLine(); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(RaisedError([&] { files_.TextInput(256).AtEnd(); }), error::kBadFileNameOrNumber);
+  EXPECT_EQ(RaisedError([&] { files_.TextInput(3).ReadLine(); }), error::kBadFileMode);
+  EXPECT_EQ(RaisedError([&] { files_.TextInput(3).AtEnd(); }), error::kBadFileMode);
 }
 
 TEST_F(FileTableTest, CloseFilesClosesTheListedOrAll) {
