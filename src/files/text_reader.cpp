@@ -8,10 +8,10 @@
 namespace setupcnv {
 namespace {
 
-constexpr std::uint8_t kNul = 0;
-constexpr std::uint8_t kLf = 10;
-constexpr std::uint8_t kCr = 13;
-constexpr std::uint8_t kCtrlZ = 26;
+using text_byte::kCr;
+using text_byte::kCtrlZ;
+using text_byte::kLf;
+using text_byte::kNul;
 
 void AppendToLine(std::string& line, const std::uint8_t* bytes, std::size_t count) {
   if (line.size() + count >= kTextLineLimit)

@@ -14,10 +14,12 @@ namespace {
 
 // Every special byte is below this, and so are only a few others (a tab, say).
 constexpr std::uint8_t kLowBytesEnd = 27;
+static_assert(text_byte::kCtrlZ < kLowBytesEnd && text_byte::kCr < kLowBytesEnd);
 
 constexpr std::array<bool, 256> kSpecialBytes = [] {
   std::array<bool, 256> special{};
-  for (std::uint8_t byte : {0, 10, 13, 26}) special[byte] = true;
+  for (std::uint8_t byte : {text_byte::kNul, text_byte::kLf, text_byte::kCr, text_byte::kCtrlZ})
+    special[byte] = true;
   return special;
 }();
 

@@ -9,6 +9,15 @@
 
 namespace setupcnv {
 
+// The bytes that are not a line's own: a NUL is dropped, an LF belongs to the
+// line, a CR ends it and a Ctrl-Z ends the data.
+namespace text_byte {
+inline constexpr std::uint8_t kNul = 0;
+inline constexpr std::uint8_t kLf = 10;
+inline constexpr std::uint8_t kCr = 13;
+inline constexpr std::uint8_t kCtrlZ = 26;
+}  // namespace text_byte
+
 // The first NUL, LF, CR or Ctrl-Z from `begin` on, before `end`; `end` where
 // there is none. Runs the widest form of the search that the processor has.
 const std::uint8_t* FindSpecialByte(const std::uint8_t* begin, const std::uint8_t* end);
